@@ -1,0 +1,2 @@
+#include "color_luts.h"
+void initColorLUTs() {}
