@@ -12,6 +12,9 @@ constexpr int kLUT3Entries = 4098;
 constexpr int32_t kLUT2Bytes = kLUT2Entries * 4;  // 16388
 constexpr int32_t kLUT3Bytes = kLUT3Entries * 4;  // 16392
 
+// Tone value i of the tone-ratio table sits at i / ratioScaleFactor.
+constexpr double ratioScaleFactor = 255.0;
+
 extern float sigmoidAndScaleLUT[kToneTableEntries];
 
 extern BufferID cspaceBufferID_LUT2;
@@ -35,6 +38,8 @@ OSErr createColorspaceLUTs();
 void createBufferLUT2(FilterRecord* record);
 void createBufferLUT3(FilterRecord* record);
 void updateColorspaceLUTs();
+void updateLUT2();  // fills LUT2 when it exists
+void updateLUT3();  // fills LUT3 when it exists
 void deleteColorspaceLUTs();
 void deleteBufferLUT2(FilterRecord* record);
 void deleteBufferLUT3(FilterRecord* record);

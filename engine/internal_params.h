@@ -25,3 +25,9 @@ void clamp(double& x, double hi, double lo);
 void clamp(double& x, double limit);
 double TSpow(double base, double e);
 double TSpowf(double base, double e);
+
+// Steps of the derivation, from clamped parameters: the brightness exponent
+// applied to the normalised tone curve, and the slope of the contrast
+// S-curve (30 * (c / 30)^1.5, 0 for contrast 0).
+double calcBrightChange(double brightness);
+double calcContrastSlope(double contrast);

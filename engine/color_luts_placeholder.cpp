@@ -1,2 +1,0 @@
-#include "color_luts.h"
-void initColorLUTs() {}

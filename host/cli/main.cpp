@@ -1,0 +1,24 @@
+// quillantrix: runs the Quillantrix filter outside an image editor.
+#include <iostream>
+#include <vector>
+
+#include "commands.h"
+#include "exit_codes.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"quillantrix: the Quillantrix colour-grading filter on image files"};
+    app.require_subcommand(1);
+    std::vector<qcli::CommandRunner> commands;
+    commands.push_back(qcli::AddInfoCommand(app));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? qcli::kExitSuccess : qcli::kExitUsage;
+    }
+    for (const qcli::CommandRunner& run : commands) {
+        int code = run();
+        if (code >= 0) return code;
+    }
+    return qcli::kExitUsage;
+}

@@ -1,0 +1,254 @@
+#include "filter_host.h"
+
+#include <sstream>
+
+#include "four_cc_text.h"
+#include "plugin/host_result_codes.h"
+#include "result_code_text.h"
+
+namespace qhost {
+
+namespace {
+FilterHost* gActiveHost = nullptr;
+
+std::string RectText(const VRect& r) {
+    std::ostringstream s;
+    s << "(top " << r.top << ", left " << r.left << ", bottom " << r.bottom << ", right "
+      << r.right << ")";
+    return s.str();
+}
+}  // namespace
+
+// Makes this host the one the C callbacks reach for the duration of one
+// call into the plug-in.
+class FilterHost::ActiveScope {
+public:
+    explicit ActiveScope(FilterHost& host)
+        : previousHost_(gActiveHost),
+          previousHandles_(host.handles_.Activate()),
+          previousBuffers_(host.buffers_.Activate()),
+          previousBasic_(host.basic_.Activate()) {
+        gActiveHost = &host;
+    }
+    ~ActiveScope() {
+        gActiveHost = previousHost_;
+        HandleSuite::Restore(previousHandles_);
+        BufferSuite::Restore(previousBuffers_);
+        BasicSuite::Restore(previousBasic_);
+    }
+    ActiveScope(const ActiveScope&) = delete;
+    ActiveScope& operator=(const ActiveScope&) = delete;
+
+private:
+    FilterHost* previousHost_;
+    HandleSuite* previousHandles_;
+    BufferSuite* previousBuffers_;
+    BasicSuite* previousBasic_;
+};
+
+FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
+    : entry_(entry),
+      settings_(settings),
+      handles_(accounting_, faults_),
+      buffers_(accounting_, faults_),
+      basic_(accounting_, faults_) {}
+
+FilterHost::~FilterHost() {
+    if (!unloaded_) Unload();
+}
+
+int16_t FilterHost::About() {
+    AboutRecord about{};
+    about.sSPBasic = settings_.basicSuite ? basic_.suite() : nullptr;
+    int16_t result = 0;
+    trace_.log("-> About");
+    {
+        ActiveScope scope(*this);
+        entry_(filterSelectorAbout, &about, &dataSlot_, &result);
+    }
+    trace_.log("<- About result " + std::to_string(result));
+    return result;
+}
+
+void FilterHost::setupRecord(Document& doc) {
+    FilterRecord& r = record_;
+    const VRect filter = doc.filterRect();
+    r.serialNumber = 0;
+    r.abortProc = &AbortProcCB;
+    r.progressProc = &ProgressProcCB;
+    r.imageSize = Point16{int16_t(doc.height()), int16_t(doc.width())};
+    r.planes = int16_t(doc.planes());
+    r.filterRect = Rect16{int16_t(filter.top), int16_t(filter.left), int16_t(filter.bottom),
+                          int16_t(filter.right)};
+    r.inRect = r.outRect = r.maskRect = Rect16{0, 0, 0, 0};
+    r.inLoPlane = r.outLoPlane = 0;
+    r.inHiPlane = r.outHiPlane = -1;
+    r.inData = r.outData = nullptr;
+    // A host with a selection mask says so through a non-null maskData.
+    r.maskData = doc.hasMask() ? doc.selection->mask.data() : nullptr;
+    r.inRowBytes = r.outRowBytes = r.maskRowBytes = 0;
+    r.isFloating = 0;
+    r.haveMask = doc.hasMask() ? 1 : 0;
+    r.autoMask = 0;
+    r.bufferSpace = 0;
+    r.maxSpace = settings_.maxSpace;
+    r.advanceState = &AdvanceStateProc;
+    r.bufferProcs = buffers_.procs();
+    r.handleProcs = handles_.procs();
+    r.platformData = nullptr;
+    r.displayPixels = nullptr;
+    r.imageMode = doc.mode;
+    r.depth = int16_t(doc.depth());
+    r.inputRate = r.maskRate = kFixedOne;
+    r.outTileHeight = r.inTileHeight = settings_.tileHeight;
+    r.outTileWidth = r.inTileWidth = settings_.tileWidth;
+    r.floatCoord = Point16{0, 0};
+    r.wholeSize = r.imageSize;
+    r.sSPBasic = settings_.basicSuite ? basic_.suite() : nullptr;
+    r.descriptorParameters = nullptr;
+
+    bigDocument_ = BigDocumentStruct{};
+    bigDocument_.imageSize32 = VPoint{doc.height(), doc.width()};
+    bigDocument_.filterRect32 = filter;
+    bigDocument_.wholeSize32 = bigDocument_.imageSize32;
+    r.bigDocumentData = settings_.bigDocumentData ? &bigDocument_ : nullptr;
+}
+
+void FilterHost::Attach(Document& doc) {
+    doc_ = &doc;
+    setupRecord(doc);
+    tiles_ = std::make_unique<TileExchange>(doc, settings_, accounting_);
+}
+
+void FilterHost::Detach() {
+    tiles_.reset();
+    doc_ = nullptr;
+}
+
+int16_t FilterHost::Call(int16_t selector) {
+    int16_t result = 0;
+    trace_.log("-> " + SelectorName(selector));
+    {
+        ActiveScope scope(*this);
+        entry_(selector, &record_, &dataSlot_, &result);
+    }
+    handles_.ReportLockedAfterCall(SelectorName(selector));
+    trace_.log("<- " + SelectorName(selector) + " result " + std::to_string(result) +
+               (result != 0 ? " (" + ResultCodeMeaning(result) + ")" : ""));
+    return result;
+}
+
+RunOutcome FilterHost::Run(Document& doc, const RunCallbacks& callbacks) {
+    if (!settings_.bigDocumentData && (doc.width() > 30000 || doc.height() > 30000)) {
+        // Without 32-bit rectangles the filter could not address the image.
+        return RunOutcome{filterBadParameters, -1};
+    }
+    callbacks_ = callbacks;
+    Attach(doc);
+    RunOutcome outcome;
+    auto fail = [&](int16_t selector, int16_t result) {
+        outcome.result = result;
+        outcome.failedSelector = selector;
+    };
+
+    if (record_.parameters == nullptr) {
+        int16_t r = Call(filterSelectorParameters);
+        if (r != 0) fail(filterSelectorParameters, r);
+    }
+    if (outcome.ok()) {
+        int16_t r = Call(filterSelectorPrepare);
+        if (r != 0) fail(filterSelectorPrepare, r);
+    }
+    if (outcome.ok()) {
+        int16_t r = Call(filterSelectorStart);
+        // The last tile the filter returned is written back whatever the
+        // result: what was processed stays processed unless undone below.
+        tiles_->Flush(record_);
+        if (r != 0) fail(filterSelectorStart, r);
+    }
+    // Continue until the filter asks for no more data.
+    for (int round = 0; outcome.ok(); ++round) {
+        tiles_->Flush(record_);
+        int16_t r = Call(filterSelectorContinue);
+        if (r != 0) {
+            fail(filterSelectorContinue, r);
+            break;
+        }
+        OSErr more = tiles_->Advance(record_);
+        if (more != noErr) {
+            fail(filterSelectorContinue, more);
+            break;
+        }
+        if (record_.inData == nullptr && record_.outData == nullptr) break;
+        if (round > 1000000) {
+            fail(filterSelectorContinue, filterBadParameters);
+            break;
+        }
+    }
+    if (outcome.ok()) {
+        tiles_->Flush(record_);
+        int16_t r = Call(filterSelectorFinish);
+        if (r != 0) fail(filterSelectorFinish, r);
+    }
+    if (!outcome.ok() && settings_.restoreOnFailure) tiles_->Undo();
+    Detach();
+    callbacks_ = RunCallbacks{};
+    if (!settings_.keepHandlesBetweenRuns) forgetHandles();
+    return outcome;
+}
+
+void FilterHost::forgetHandles() {
+    HandleSuite* previous = handles_.Activate();
+    if (record_.parameters != nullptr) handles_.Dispose(record_.parameters);
+    if (dataSlot_ != 0) handles_.Dispose(reinterpret_cast<Handle>(dataSlot_));
+    HandleSuite::Restore(previous);
+    record_.parameters = nullptr;
+    dataSlot_ = 0;
+}
+
+void FilterHost::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    forgetHandles();
+    handles_.ReportLeaks({});
+    buffers_.ReportLeaks();
+    basic_.ReportUnreleased();
+}
+
+OSErr FilterHost::AdvanceStateProc() {
+    FilterHost* self = gActiveHost;
+    if (self == nullptr || self->tiles_ == nullptr) return filterBadParameters;
+    FilterRecord& r = self->record_;
+    if (self->faults_.shouldFail(FaultKind::AdvanceState)) {
+        self->trace_.log("advanceState -> injected failure " +
+                         std::to_string(self->faults_.advanceStateError));
+        return self->faults_.advanceStateError;
+    }
+    OSErr err = self->tiles_->Advance(r);
+    if (self->trace_.enabled()) {
+        bool big = r.bigDocumentData && r.bigDocumentData->PluginUsing32BitCoordinates;
+        VRect out = big ? r.bigDocumentData->outRect32
+                        : VRect{r.outRect.top, r.outRect.left, r.outRect.bottom, r.outRect.right};
+        self->trace_.log("advanceState out " + RectText(out) + " planes " +
+                         std::to_string(r.outLoPlane) + ".." + std::to_string(r.outHiPlane) +
+                         " inputRate " + FixedText(r.inputRate) + " -> " + std::to_string(err));
+    }
+    return err;
+}
+
+void FilterHost::ProgressProcCB(int32_t done, int32_t total) {
+    FilterHost* self = gActiveHost;
+    if (self == nullptr) return;
+    self->trace_.log("progress " + std::to_string(done) + "/" + std::to_string(total));
+    if (self->callbacks_.progress) self->callbacks_.progress(done, total);
+}
+
+Boolean FilterHost::AbortProcCB() {
+    FilterHost* self = gActiveHost;
+    if (self == nullptr) return 0;
+    bool stop = self->callbacks_.abort ? self->callbacks_.abort() : false;
+    if (stop) self->trace_.log("abort -> true");
+    return stop ? 1 : 0;
+}
+
+}  // namespace qhost

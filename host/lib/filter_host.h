@@ -1,0 +1,99 @@
+// The substitute host: owns the FilterRecord and the host's services and
+// calls a filter's selectors as an image editor does. The parameters
+// handle and the data slot are kept between calls and between runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "accounting.h"
+#include "basic_suite.h"
+#include "buffer_suite.h"
+#include "document.h"
+#include "fault_injection.h"
+#include "handle_suite.h"
+#include "host_settings.h"
+#include "plugin/filter_record.h"
+#include "plugin/plugin_entry.h"
+#include "tile_exchange.h"
+#include "trace.h"
+
+namespace qhost {
+
+struct RunCallbacks {
+    std::function<void(int32_t done, int32_t total)> progress;
+    std::function<bool()> abort;  // true: the user wants to stop
+};
+
+struct RunOutcome {
+    int16_t result = 0;          // the filter's result code
+    int16_t failedSelector = -1;  // the selector that reported it, or -1
+    bool ok() const { return result == 0; }
+};
+
+class FilterHost {
+public:
+    explicit FilterHost(PluginMainProc entry, HostSettings settings = {});
+    ~FilterHost();
+    FilterHost(const FilterHost&) = delete;
+    FilterHost& operator=(const FilterHost&) = delete;
+
+    // Shows the filter's About box.
+    int16_t About();
+
+    // A whole run on the document: Parameters (only while the host holds
+    // no parameters yet), Prepare, Start, Continue until no more data is
+    // asked for, Finish. After any failure the document is as before
+    // (unless restoreOnFailure is off).
+    RunOutcome Run(Document& doc, const RunCallbacks& callbacks = {});
+
+    // Single steps, for tests: set up the record for a document and call
+    // one selector with it.
+    void Attach(Document& doc);
+    void Detach();
+    int16_t Call(int16_t selector);
+
+    // End of the plug-in's life in this host: disposes of the records the
+    // host kept and reports leaks and unreleased suites.
+    void Unload();
+
+    FilterRecord& record() { return record_; }
+    BigDocumentStruct& bigDocument() { return bigDocument_; }
+    intptr_t& dataSlot() { return dataSlot_; }
+    HostSettings& settings() { return settings_; }
+    Accounting& accounting() { return accounting_; }
+    FaultInjector& faults() { return faults_; }
+    HandleSuite& handles() { return handles_; }
+    BufferSuite& buffers() { return buffers_; }
+    BasicSuite& basic() { return basic_; }
+    Trace& trace() { return trace_; }
+    TileExchange* tiles() { return tiles_.get(); }
+
+private:
+    class ActiveScope;
+    static OSErr AdvanceStateProc();
+    static void ProgressProcCB(int32_t done, int32_t total);
+    static Boolean AbortProcCB();
+
+    void setupRecord(Document& doc);
+    void forgetHandles();
+
+    PluginMainProc entry_;
+    HostSettings settings_;
+    Accounting accounting_;
+    FaultInjector faults_;
+    HandleSuite handles_;
+    BufferSuite buffers_;
+    BasicSuite basic_;
+    Trace trace_;
+    FilterRecord record_{};
+    BigDocumentStruct bigDocument_{};
+    intptr_t dataSlot_ = 0;
+    Document* doc_ = nullptr;
+    std::unique_ptr<TileExchange> tiles_;
+    RunCallbacks callbacks_;
+    bool unloaded_ = false;
+};
+
+}  // namespace qhost

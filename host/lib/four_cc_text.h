@@ -1,0 +1,16 @@
+// Readable forms of four-character codes and 16.16 fixed-point values, for
+// messages and the trace.
+#pragma once
+
+#include <string>
+
+#include "plugin/host_types.h"
+
+namespace qhost {
+
+// 'mdc1' style; bytes that are not printable appear as \xNN.
+std::string FourCCText(uint32_t code);
+// "1.0", "0.5", "-2.25": the value the fixed-point number stands for.
+std::string FixedText(Fixed value);
+
+}  // namespace qhost

@@ -1,0 +1,35 @@
+// How the substitute host behaves. Each quirk of real image editors that
+// the plug-in must survive is a named setting here.
+#pragma once
+
+#include <cstdint>
+
+namespace qhost {
+
+struct HostSettings {
+    // Supply the big-document block with 32-bit rectangles. Off: the plug-in
+    // must work with the 16-bit rectangles alone.
+    bool bigDocumentData = true;
+    // The tile size the host prefers (outTileWidth/outTileHeight).
+    int16_t tileWidth = 256;
+    int16_t tileHeight = 256;
+    // Bytes added at the end of every row of a delivered tile, to check
+    // that the plug-in steps rows by the row byte count.
+    int32_t rowPadding = 0;
+    // Memory the host offers in maxSpace at Prepare.
+    int32_t maxSpace = 1 << 30;
+    // Offer the basic suite (sSPBasic). Off: a host without suites.
+    bool basicSuite = true;
+    // Offer the scripting descriptor block and its procedures.
+    bool descriptorProcs = true;
+    // Keep the parameters handle and the data slot from one run to the
+    // next, as image editors do. Off: every run starts with neither.
+    bool keepHandlesBetweenRuns = true;
+    // Keep the original pixels of every tile written back, so that a run
+    // ending with an error leaves the document exactly as before. A caller
+    // that discards the document on failure may turn this off to save the
+    // memory of the journal.
+    bool restoreOnFailure = true;
+};
+
+}  // namespace qhost

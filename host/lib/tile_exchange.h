@@ -1,0 +1,67 @@
+// The host's side of advanceState: delivers the requested rectangles and
+// planes of the document to the plug-in, interleaved, and writes each
+// returned output tile back (blended through the selection mask) before
+// delivering the next one. Keeps the original pixels of what it wrote
+// back, so that a failed run can be undone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "accounting.h"
+#include "document.h"
+#include "host_settings.h"
+#include "plugin/filter_record.h"
+
+namespace qhost {
+
+class TileExchange {
+public:
+    TileExchange(Document& doc, const HostSettings& settings, Accounting& accounting);
+
+    // Writes back the pending output tile, then delivers what the record
+    // now asks for. Returns noErr or filterBadParameters for a request
+    // outside the image or its planes.
+    OSErr Advance(FilterRecord& record);
+    // Writes back the pending output tile, if any.
+    void Flush(FilterRecord& record);
+    // Puts back every pixel written since the start of the run.
+    void Undo();
+    int tilesDelivered() const { return tilesDelivered_; }
+
+private:
+    struct Request {
+        VRect rect{0, 0, 0, 0};
+        int lo = 0;
+        int hi = -1;
+        bool empty() const { return rect.top >= rect.bottom || rect.left >= rect.right; }
+        int planes() const { return hi - lo + 1; }
+    };
+    struct JournalEntry {
+        Request region;
+        std::vector<uint8_t> original;
+    };
+
+    bool valid(const Request& r) const;
+    int32_t rowBytesFor(const Request& r) const;
+    // Copies the request's pixels into buffer, rows rowBytes apart, each
+    // followed by padding bytes of a known value.
+    void copyOut(const Request& r, std::vector<uint8_t>& buffer, int32_t rowBytes,
+                 int32_t padding) const;
+    void writeBack(const Request& r, const uint8_t* buffer, int32_t rowBytes);
+    void journal(const Request& r);
+    void checkPadding(const Request& r, const uint8_t* buffer, int32_t rowBytes);
+
+    Document& doc_;
+    const HostSettings& settings_;
+    Accounting& accounting_;
+    std::vector<uint8_t> in_;
+    std::vector<uint8_t> out_;
+    std::vector<uint8_t> mask_;
+    Request pendingOut_;
+    int32_t pendingOutRowBytes_ = 0;
+    std::vector<JournalEntry> journal_;
+    int tilesDelivered_ = 0;
+};
+
+}  // namespace qhost
