@@ -10,5 +10,6 @@ namespace qcli {
 using CommandRunner = std::function<int()>;
 
 CommandRunner AddInfoCommand(CLI::App& app);
+CommandRunner AddApplyCommand(CLI::App& app);
 
 }  // namespace qcli

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::vector<qcli::CommandRunner> commands;
     commands.push_back(qcli::AddInfoCommand(app));
+    commands.push_back(qcli::AddApplyCommand(app));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -27,7 +27,10 @@ public:
         : previousHost_(gActiveHost),
           previousHandles_(host.handles_.Activate()),
           previousBuffers_(host.buffers_.Activate()),
-          previousBasic_(host.basic_.Activate()) {
+          previousBasic_(host.basic_.Activate()),
+          previousScripting_(host.scripting_.Activate()),
+          previousActions_(host.actions_.Activate()),
+          previousRegistry_(host.registry_.Activate()) {
         gActiveHost = &host;
     }
     ~ActiveScope() {
@@ -35,6 +38,9 @@ public:
         HandleSuite::Restore(previousHandles_);
         BufferSuite::Restore(previousBuffers_);
         BasicSuite::Restore(previousBasic_);
+        ScriptingProcs::Restore(previousScripting_);
+        ActionDescriptorSuite::Restore(previousActions_);
+        RegistrySuite::Restore(previousRegistry_);
     }
     ActiveScope(const ActiveScope&) = delete;
     ActiveScope& operator=(const ActiveScope&) = delete;
@@ -44,6 +50,9 @@ private:
     HandleSuite* previousHandles_;
     BufferSuite* previousBuffers_;
     BasicSuite* previousBasic_;
+    ScriptingProcs* previousScripting_;
+    ActionDescriptorSuite* previousActions_;
+    RegistrySuite* previousRegistry_;
 };
 
 FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
@@ -51,7 +60,31 @@ FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
       settings_(settings),
       handles_(accounting_, faults_),
       buffers_(accounting_, faults_),
-      basic_(accounting_, faults_) {}
+      basic_(accounting_, faults_),
+      scripting_(accounting_, handles_),
+      actions_(accounting_),
+      registry_(actions_) {
+    basic_.Provide(kPSDescriptorRegistrySuite, kPSDescriptorRegistrySuiteVersion, registry_.procs());
+    basic_.Provide(kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion, actions_.procs());
+}
+
+void FilterHost::SetScript(std::optional<Descriptor> descriptor, int16_t playInfo) {
+    script_ = std::move(descriptor);
+    playInfo_ = playInfo;
+}
+
+std::optional<Descriptor> FilterHost::RecordedScript() const {
+    if (descriptorBlock_.descriptor == nullptr) return std::nullopt;
+    return scripting_.Read(descriptorBlock_.descriptor);
+}
+
+void FilterHost::disposeDescriptor() {
+    if (descriptorBlock_.descriptor == nullptr) return;
+    HandleSuite* previous = handles_.Activate();
+    handles_.Dispose(descriptorBlock_.descriptor);
+    HandleSuite::Restore(previous);
+    descriptorBlock_.descriptor = nullptr;
+}
 
 FilterHost::~FilterHost() {
     if (!unloaded_) Unload();
@@ -105,7 +138,10 @@ void FilterHost::setupRecord(Document& doc) {
     r.floatCoord = Point16{0, 0};
     r.wholeSize = r.imageSize;
     r.sSPBasic = settings_.basicSuite ? basic_.suite() : nullptr;
-    r.descriptorParameters = nullptr;
+    r.descriptorParameters = settings_.descriptorProcs ? &descriptorBlock_ : nullptr;
+    descriptorBlock_.descriptorParametersVersion = 1;
+    descriptorBlock_.readDescriptorProcs = scripting_.readProcs();
+    descriptorBlock_.writeDescriptorProcs = scripting_.writeProcs();
 
     bigDocument_ = BigDocumentStruct{};
     bigDocument_.imageSize32 = VPoint{doc.height(), doc.width()};
@@ -150,6 +186,13 @@ RunOutcome FilterHost::Run(Document& doc, const RunCallbacks& callbacks) {
         outcome.result = result;
         outcome.failedSelector = selector;
     };
+
+    // A new run brings its own descriptor (or none); the previous run's
+    // recorded one is dropped.
+    disposeDescriptor();
+    if (script_) descriptorBlock_.descriptor = scripting_.MakeHandle(*script_);
+    descriptorBlock_.playInfo = playInfo_;
+    descriptorBlock_.recordInfo = 0;
 
     if (record_.parameters == nullptr) {
         int16_t r = Call(filterSelectorParameters);
@@ -210,6 +253,9 @@ void FilterHost::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     forgetHandles();
+    disposeDescriptor();
+    scripting_.ReportOpenTokens();
+    actions_.ReportLeaks();
     handles_.ReportLeaks({});
     buffers_.ReportLeaks();
     basic_.ReportUnreleased();

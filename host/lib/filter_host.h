@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "accounting.h"
+#include "action_descriptor_suite.h"
 #include "basic_suite.h"
 #include "buffer_suite.h"
 #include "document.h"
@@ -16,6 +18,8 @@
 #include "host_settings.h"
 #include "plugin/filter_record.h"
 #include "plugin/plugin_entry.h"
+#include "registry_suite.h"
+#include "scripting_procs.h"
 #include "tile_exchange.h"
 #include "trace.h"
 
@@ -48,6 +52,12 @@ public:
     // (unless restoreOnFailure is off).
     RunOutcome Run(Document& doc, const RunCallbacks& callbacks = {});
 
+    // The scripting descriptor handed to the next Start (none: the host
+    // supplies no descriptor), with its play setting.
+    void SetScript(std::optional<Descriptor> descriptor, int16_t playInfo);
+    // The descriptor the filter recorded at its last Finish, if any.
+    std::optional<Descriptor> RecordedScript() const;
+
     // Single steps, for tests: set up the record for a document and call
     // one selector with it.
     void Attach(Document& doc);
@@ -68,6 +78,10 @@ public:
     BufferSuite& buffers() { return buffers_; }
     BasicSuite& basic() { return basic_; }
     Trace& trace() { return trace_; }
+    ScriptingProcs& scripting() { return scripting_; }
+    ActionDescriptorSuite& actionDescriptors() { return actions_; }
+    RegistrySuite& registry() { return registry_; }
+    PIDescriptorParameters& descriptorBlock() { return descriptorBlock_; }
     TileExchange* tiles() { return tiles_.get(); }
 
 private:
@@ -78,6 +92,7 @@ private:
 
     void setupRecord(Document& doc);
     void forgetHandles();
+    void disposeDescriptor();
 
     PluginMainProc entry_;
     HostSettings settings_;
@@ -87,6 +102,12 @@ private:
     BufferSuite buffers_;
     BasicSuite basic_;
     Trace trace_;
+    ScriptingProcs scripting_;
+    ActionDescriptorSuite actions_;
+    RegistrySuite registry_;
+    PIDescriptorParameters descriptorBlock_{};
+    std::optional<Descriptor> script_;
+    int16_t playInfo_ = plugInDialogDisplay;
     FilterRecord record_{};
     BigDocumentStruct bigDocument_{};
     intptr_t dataSlot_ = 0;

@@ -209,8 +209,9 @@ TEST_F(TiledDriver, FailedRunsLeaveTheDocumentAsBefore) {
             host->faults().failNth(c.kind, c.nth);
             host->faults().advanceStateError = -4242;
             EXPECT_EQ(host->Run(doc).result, c.expected) << c.what;
-            if (restore || c.kind != FaultKind::AdvanceState)
+            if (restore || c.kind != FaultKind::AdvanceState) {
                 EXPECT_TRUE(doc.image.pixels == before.image.pixels) << c.what;
+            }
             EXPECT_EQ(host->buffers().LiveCount(), 0u) << c.what << ": tables not released";
             host->Unload();
             EXPECT_TRUE(host->accounting().clean()) << c.what;

@@ -98,8 +98,11 @@ TEST_F(StartAndFailures, HandleCreationFailureIsOutOfMemory) {
         host->faults().failNth(FaultKind::Allocation, nth);
         EXPECT_EQ(host->Call(filterSelectorParameters), memFullErr) << "allocation " << nth;
         // Whichever handle could not be made stays absent.
-        if (nth == 1) EXPECT_EQ(host->record().parameters, nullptr);
-        if (nth == 2) EXPECT_EQ(host->dataSlot(), 0);
+        if (nth == 1) {
+            EXPECT_EQ(host->record().parameters, nullptr);
+        } else {
+            EXPECT_EQ(host->dataSlot(), 0);
+        }
     }
 }
 

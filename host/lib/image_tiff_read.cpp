@@ -1,0 +1,268 @@
+// Reading TIFF files: the layout is checked before anything is allocated,
+// contiguous strips are decoded straight into the image's rows, planar data
+// and tiles go through one strip or tile buffer, and the samples are then
+// converted in place to the host's representation.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image_depth16.h"
+#include "image_error.h"
+#include "image_file.h"
+#include "image_tiff.h"
+#include "image_tiff_session.h"
+
+namespace qhost {
+
+namespace {
+
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 1;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t photometric = 0;
+    uint16_t compression = COMPRESSION_NONE;
+    ColorModel model = ColorModel::Grey;
+    bool signedAB = false;  // CIELab: a* and b* are two's complement
+};
+
+std::string PhotometricName(uint16_t photometric) {
+    switch (photometric) {
+        case PHOTOMETRIC_MINISWHITE: return "MinIsWhite";
+        case PHOTOMETRIC_PALETTE: return "Palette";
+        case PHOTOMETRIC_MASK: return "Mask";
+        case PHOTOMETRIC_YCBCR: return "YCbCr";
+        case PHOTOMETRIC_ITULAB: return "ITULab";
+        case PHOTOMETRIC_LOGL: return "LogL";
+        case PHOTOMETRIC_LOGLUV: return "LogLuv";
+        case PHOTOMETRIC_CFA: return "CFA";
+        default: return std::to_string(photometric);
+    }
+}
+
+std::string SampleDescription(uint16_t bits, uint16_t format) {
+    std::string kind;
+    switch (format) {
+        case SAMPLEFORMAT_UINT: kind = "unsigned integer"; break;
+        case SAMPLEFORMAT_INT: kind = "signed integer"; break;
+        case SAMPLEFORMAT_IEEEFP: kind = "floating point"; break;
+        case SAMPLEFORMAT_VOID: kind = "untyped"; break;
+        default: kind = "sample format " + std::to_string(format); break;
+    }
+    return std::to_string(bits) + "-bit " + kind;
+}
+
+TiffLayout ReadLayout(TIFF* tif, const std::string& path) {
+    TiffLayout layout;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height))
+        throw ImageFileError::Problem(path, "TIFF image has no size");
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &layout.compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric))
+        throw ImageFileError::Problem(path, "TIFF image has no photometric interpretation");
+
+    switch (layout.photometric) {
+        case PHOTOMETRIC_MINISBLACK: layout.model = ColorModel::Grey; break;
+        case PHOTOMETRIC_RGB: layout.model = ColorModel::RGB; break;
+        case PHOTOMETRIC_CIELAB: layout.model = ColorModel::Lab; layout.signedAB = true; break;
+        case PHOTOMETRIC_ICCLAB: layout.model = ColorModel::Lab; break;
+        case PHOTOMETRIC_SEPARATED: {
+            uint16_t inkSet = INKSET_CMYK;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+            uint16_t inks = 4;
+            if (inkSet != INKSET_CMYK || (TIFFGetField(tif, TIFFTAG_NUMBEROFINKS, &inks) && inks != 4))
+                throw ImageFileError::Problem(path, "unsupported separated image (only CMYK with 4 inks)");
+            layout.model = ColorModel::CMYK;
+            break;
+        }
+        default:
+            throw ImageFileError::Problem(path, "unsupported photometric interpretation " +
+                                                    PhotometricName(layout.photometric));
+    }
+
+    const uint16_t bits = layout.bitsPerSample;
+    const uint16_t format = layout.sampleFormat;
+    const bool integer = (bits == 8 || bits == 16) &&
+                         (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID ||
+                          (format == SAMPLEFORMAT_INT && layout.signedAB));
+    const bool floating = bits == 32 && format == SAMPLEFORMAT_IEEEFP && layout.model != ColorModel::Lab;
+    if (!integer && !floating)
+        throw ImageFileError::Problem(path, "unsupported " + SampleDescription(bits, format) +
+                                                " samples in a " + ColorModelName(layout.model) +
+                                                " image");
+    if (layout.planar != PLANARCONFIG_CONTIG && layout.planar != PLANARCONFIG_SEPARATE)
+        throw ImageFileError::Problem(path, "unsupported planar configuration " +
+                                                std::to_string(layout.planar));
+    if (layout.samplesPerPixel < ColorChannelsOf(layout.model))
+        throw ImageFileError::Problem(path, std::to_string(layout.samplesPerPixel) +
+                                                " samples per pixel are too few for a " +
+                                                ColorModelName(layout.model) + " image");
+    return layout;
+}
+
+// Chooses between a short file and a decoding error after a failed read of
+// the strip or tile with this index.
+[[noreturn]] void ChunkFailure(TIFF* tif, const TiffSession& session, const std::string& path,
+                               uint32_t chunk, int64_t fileSize) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, chunk);
+    const uint64_t count = TIFFGetStrileByteCount(tif, chunk);
+    if (fileSize >= 0 && (offset > uint64_t(fileSize) || count > uint64_t(fileSize) - offset))
+        throw ImageFileError::Truncated(path);
+    throw session.Failure("cannot decode image data");
+}
+
+void ReadContiguousStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image,
+                          const TiffSession& session, const std::string& path, int64_t fileSize) {
+    const size_t rowBytes = image.rowBytes();
+    if (uint64_t(TIFFScanlineSize64(tif)) != uint64_t(rowBytes))
+        throw session.Failure("unexpected TIFF scanline size");
+    uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
+    for (uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+        const uint32_t strip = TIFFComputeStrip(tif, row, 0);
+        const tmsize_t wanted = tmsize_t(rows) * tmsize_t(rowBytes);
+        if (TIFFReadEncodedStrip(tif, strip, image.row(int32_t(row)), wanted) != wanted)
+            ChunkFailure(tif, session, path, strip, fileSize);
+    }
+}
+
+void ReadSeparateStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image,
+                        const TiffSession& session, const std::string& path, int64_t fileSize) {
+    const size_t sampleBytes = image.bytesPerSample();
+    const size_t pixelBytes = image.pixelBytes();
+    const size_t planeRowBytes = size_t(layout.width) * sampleBytes;
+    if (uint64_t(TIFFScanlineSize64(tif)) != uint64_t(planeRowBytes))
+        throw session.Failure("unexpected TIFF scanline size");
+    uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
+    std::vector<uint8_t> strip(size_t(rowsPerStrip) * planeRowBytes);
+    for (uint16_t sample = 0; sample < layout.samplesPerPixel; ++sample) {
+        for (uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
+            const uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+            const uint32_t index = TIFFComputeStrip(tif, row, sample);
+            const tmsize_t wanted = tmsize_t(rows) * tmsize_t(planeRowBytes);
+            if (TIFFReadEncodedStrip(tif, index, strip.data(), wanted) != wanted)
+                ChunkFailure(tif, session, path, index, fileSize);
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint8_t* from = strip.data() + size_t(r) * planeRowBytes;
+                uint8_t* to = image.row(int32_t(row + r)) + sample * sampleBytes;
+                for (uint32_t x = 0; x < layout.width; ++x)
+                    std::memcpy(to + x * pixelBytes, from + x * sampleBytes, sampleBytes);
+            }
+        }
+    }
+}
+
+void ReadTiles(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, const TiffSession& session,
+               const std::string& path, int64_t fileSize) {
+    uint32_t tileWidth = 0, tileHeight = 0;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) || tileWidth == 0 || tileHeight == 0)
+        throw session.Failure("invalid TIFF tile size");
+    const bool separate = layout.planar == PLANARCONFIG_SEPARATE;
+    const size_t sampleBytes = image.bytesPerSample();
+    const size_t pixelBytes = image.pixelBytes();
+    const size_t tilePixelBytes = separate ? sampleBytes : pixelBytes;
+    const uint64_t tileRowBytes = uint64_t(tileWidth) * tilePixelBytes;
+    const uint64_t tileBytes = tileRowBytes * tileHeight;
+    if (tileBytes > kMaxImageBytes || uint64_t(TIFFTileSize64(tif)) != tileBytes)
+        throw session.Failure("invalid TIFF tile size");
+    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+    const uint16_t planes = separate ? layout.samplesPerPixel : 1;
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+        for (uint32_t y = 0; y < layout.height; y += tileHeight) {
+            for (uint32_t x = 0; x < layout.width; x += tileWidth) {
+                if (TIFFReadTile(tif, tile.data(), x, y, 0, plane) < 0)
+                    ChunkFailure(tif, session, path, TIFFComputeTile(tif, x, y, 0, plane), fileSize);
+                const uint32_t rows = std::min(tileHeight, layout.height - y);
+                const uint32_t columns = std::min(tileWidth, layout.width - x);
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const uint8_t* from = tile.data() + r * tileRowBytes;
+                    uint8_t* to = image.row(int32_t(y + r)) + x * pixelBytes;
+                    if (!separate) {
+                        std::memcpy(to, from, columns * pixelBytes);
+                        continue;
+                    }
+                    to += plane * sampleBytes;
+                    for (uint32_t c = 0; c < columns; ++c)
+                        std::memcpy(to + c * pixelBytes, from + c * sampleBytes, sampleBytes);
+                }
+            }
+        }
+    }
+}
+
+// File samples to host samples: 16-bit values mapped to 0..32768, CIELab's
+// signed a* and b* moved to offset form first.
+void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
+    const size_t count = image.sampleCount();
+    const size_t channels = size_t(image.channels());
+    if (image.depth == 8 && layout.signedAB) {
+        uint8_t* samples = image.pixels.data();
+        for (size_t i = 0; i < count; i += channels) {
+            samples[i + 1] ^= 0x80;
+            samples[i + 2] ^= 0x80;
+        }
+    } else if (image.depth == 16) {
+        uint16_t* samples = image.samples<uint16_t>();
+        if (layout.signedAB) {
+            for (size_t i = 0; i < count; i += channels) {
+                samples[i + 1] ^= 0x8000;
+                samples[i + 2] ^= 0x8000;
+            }
+        }
+        HostFromFile16InPlace(samples, count);
+    }
+}
+
+}  // namespace
+
+ImageBuffer ReadTiff(const std::string& path) {
+    int64_t fileSize = -1;
+    {
+        UniqueFile probe = OpenForReading(path);  // a clear message for a missing file
+        fileSize = RemainingBytes(probe.get());
+    }
+    TiffSession session(path);
+    UniqueTiff tif = session.Open(path, "rm");  // no memory mapping: keep the peak memory low
+    if (!tif) throw session.Failure("not a readable TIFF file");
+    TIFF* t = tif.get();
+    const TiffLayout layout = ReadLayout(t, path);
+    const int alphaChannels = layout.samplesPerPixel - ColorChannelsOf(layout.model);
+    if (layout.width == 0 || layout.height == 0)
+        throw ImageFileError::Problem(path, "image has zero size (" + std::to_string(layout.width) +
+                                                " x " + std::to_string(layout.height) + ")");
+    const std::string problem = ImageLayoutProblem(layout.width, layout.height, layout.bitsPerSample,
+                                                   layout.model, alphaChannels);
+    if (!problem.empty()) throw ImageFileError::Problem(path, problem);
+    if (layout.compression == COMPRESSION_NONE && fileSize >= 0 &&
+        ImageByteSize(layout.width, layout.height, layout.bitsPerSample, layout.samplesPerPixel) >
+            uint64_t(fileSize))
+        throw ImageFileError::Truncated(path);
+    if (!TIFFIsCODECConfigured(layout.compression))
+        throw ImageFileError::Problem(path, "unsupported TIFF compression " +
+                                                std::to_string(layout.compression));
+
+    ImageBuffer image = MakeImageBuffer(int32_t(layout.width), int32_t(layout.height),
+                                        layout.bitsPerSample, layout.model, alphaChannels);
+    if (TIFFIsTiled(t))
+        ReadTiles(t, layout, image, session, path, fileSize);
+    else if (layout.planar == PLANARCONFIG_SEPARATE)
+        ReadSeparateStrips(t, layout, image, session, path, fileSize);
+    else
+        ReadContiguousStrips(t, layout, image, session, path, fileSize);
+    ConvertToHost(layout, image);
+    return image;
+}
+
+}  // namespace qhost

@@ -1,0 +1,107 @@
+// Writing TIFF files: contiguous, uncompressed strips, one row buffer.
+#include <cstring>
+#include <vector>
+
+#include "image_depth16.h"
+#include "image_error.h"
+#include "image_file.h"
+#include "image_tiff.h"
+#include "image_tiff_session.h"
+
+namespace qhost {
+
+namespace {
+
+// Images near the 4 GiB offset limit of classic TIFF are written as BigTIFF.
+constexpr uint64_t kBigTiffThreshold = uint64_t(0xF0000000);
+
+uint16_t PhotometricOf(ColorModel model) {
+    switch (model) {
+        case ColorModel::Grey: return PHOTOMETRIC_MINISBLACK;
+        case ColorModel::RGB: return PHOTOMETRIC_RGB;
+        case ColorModel::CMYK: return PHOTOMETRIC_SEPARATED;
+        case ColorModel::Lab: return PHOTOMETRIC_CIELAB;
+    }
+    return PHOTOMETRIC_MINISBLACK;
+}
+
+bool SetFields(TIFF* tif, const ImageBuffer& image) {
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels())) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.depth)) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT,
+                           uint16_t(image.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT)) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricOf(image.model)) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG)) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE)) &&
+              TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    if (ok && image.model == ColorModel::CMYK)
+        ok = TIFFSetField(tif, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+    if (ok && image.alphaChannels > 0) {
+        const std::vector<uint16_t> kinds(size_t(image.alphaChannels), uint16_t(EXTRASAMPLE_UNASSALPHA));
+        ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(kinds.size()), kinds.data());
+    }
+    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
+
+// One row of host samples in the file's representation.
+void ToFileRow(const ImageBuffer& image, int32_t y, std::vector<uint8_t>& out) {
+    const size_t rowBytes = image.rowBytes();
+    const size_t samples = size_t(image.width) * size_t(image.channels());
+    const size_t channels = size_t(image.channels());
+    const bool lab = image.model == ColorModel::Lab;
+    if (image.depth == 16) {
+        const auto* from = reinterpret_cast<const uint16_t*>(image.row(y));
+        auto* to = reinterpret_cast<uint16_t*>(out.data());
+        for (size_t i = 0; i < samples; ++i) to[i] = FileFromHost16(from[i]);
+        if (lab) {
+            for (size_t i = 0; i < samples; i += channels) {
+                to[i + 1] ^= 0x8000;
+                to[i + 2] ^= 0x8000;
+            }
+        }
+        return;
+    }
+    std::memcpy(out.data(), image.row(y), rowBytes);
+    if (lab && image.depth == 8) {
+        for (size_t i = 0; i < samples; i += channels) {
+            out[i + 1] ^= 0x80;
+            out[i + 2] ^= 0x80;
+        }
+    }
+}
+
+}  // namespace
+
+std::string TiffCannotHold(const ImageBuffer& image) {
+    if (image.depth == 32 && image.model == ColorModel::Lab)
+        return "TIFF output of 32-bit float Lab images is not supported";
+    return {};
+}
+
+void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName) {
+    const std::string inconsistent = ImageBufferProblem(image);
+    if (!inconsistent.empty())
+        throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
+    const std::string cannotHold = TiffCannotHold(image);
+    if (!cannotHold.empty()) throw ImageFileError::Problem(displayName, cannotHold);
+    { UniqueFile probe = OpenForWriting(path, displayName); }  // a clear message when the folder refuses
+
+    TiffSession session(displayName);
+    UniqueTiff tif = session.Open(path, image.pixels.size() >= kBigTiffThreshold ? "w8" : "w");
+    if (!tif) throw session.Failure("cannot create TIFF file");
+    if (!SetFields(tif.get(), image)) throw session.Failure("cannot set TIFF fields");
+
+    std::vector<uint8_t> row(image.rowBytes());
+    for (int32_t y = 0; y < image.height; ++y) {
+        ToFileRow(image, y, row);
+        if (TIFFWriteScanline(tif.get(), row.data(), uint32_t(y), 0) < 0)
+            throw session.Failure("cannot write image data");
+    }
+    if (!TIFFFlush(tif.get())) throw session.Failure("cannot write image data");
+    tif.reset();
+    if (!session.firstError().empty()) throw session.Failure({});
+}
+
+}  // namespace qhost
