@@ -91,8 +91,18 @@ std::string Tool() {
 #endif
 }
 
+// Each test writes its messages to a file of its own, as CTest runs tests
+// side by side in one folder.
+std::string MessageFile() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    return name + ".stderr.txt";
+}
+
 int RunTool(const std::string& args) {
-    int status = std::system((Tool() + " " + args + " --quiet 2>apply_stderr.txt").c_str());
+    int status = std::system((Tool() + " " + args + " --quiet 2>" + MessageFile()).c_str());
 #if defined(_WIN32)
     return status;
 #else
@@ -101,7 +111,7 @@ int RunTool(const std::string& args) {
 }
 
 std::string ToolMessage() {
-    std::ifstream in("apply_stderr.txt");
+    std::ifstream in(MessageFile());
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return all;
 }
@@ -135,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Depths, PhotoThroughTool,
                                            PhotoCase{ColorModel::Grey, 16}, PhotoCase{ColorModel::Grey, 32}));
 
 TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
-    qhost::WriteImage("cmyk.pam", qhost::MakeImageBuffer(8, 8, 8, ColorModel::CMYK));
+    qhost::WriteImage("failures_cmyk.pam", qhost::MakeImageBuffer(8, 8, 8, ColorModel::CMYK));
     {
-        std::ofstream truncated("truncated.ppm", std::ios::binary);
+        std::ofstream truncated("failures_truncated.ppm", std::ios::binary);
         truncated << "P6\n100 100\n255\n" << std::string(50, 'x');
     }
     struct Case {
@@ -146,8 +156,8 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         const char* message;
     } cases[] = {
         {"apply missing.ppm out.ppm", 2, "missing.ppm"},
-        {"apply truncated.ppm out.ppm", 2, "truncated"},
-        {"apply cmyk.pam out.ppm", 2, "not available for a CMYK image"},
+        {"apply failures_truncated.ppm out.ppm", 2, "truncated"},
+        {"apply failures_cmyk.pam out.ppm", 2, "not available for a CMYK image"},
         {"apply " + kPhoto + " out.ppm --tile 0x5", 1, "--tile"},
         {"apply " + kPhoto + " out.ppm --selection 1,2,3", 1, "--selection"},
         {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 2, "does not lie within"},
