@@ -1,5 +1,7 @@
 #include "enhance_rectangle.h"
 
+#include <cstring>
+
 #include "../engine/enhance_pixel.h"
 
 namespace {
@@ -24,17 +26,24 @@ void EnhanceRows8(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
     }
 }
 
-void EnhanceRows16(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
+// Deep samples are read in place when the row starts on a sample
+// boundary; a row that does not (an odd row byte count) goes through
+// aligned copies, so every row still starts at its own byte offset.
+template <class Sample, void (*Enhance)(Sample&, Sample&, Sample&)>
+void EnhanceDeepRows(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
     for (int32_t y = 0; y < rows; ++y) {
-        unsigned short* p = reinterpret_cast<unsigned short*>(RowStart(data, rowBytes, y));
-        for (int32_t x = 0; x < cols; ++x, p += 3) enhancePixelUint16(p[0], p[1], p[2]);
-    }
-}
-
-void EnhanceRows32(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
-    for (int32_t y = 0; y < rows; ++y) {
-        float* p = reinterpret_cast<float*>(RowStart(data, rowBytes, y));
-        for (int32_t x = 0; x < cols; ++x, p += 3) enhancePixelFloat(p[0], p[1], p[2]);
+        unsigned char* row = RowStart(data, rowBytes, y);
+        if (reinterpret_cast<uintptr_t>(row) % alignof(Sample) == 0) {
+            Sample* p = reinterpret_cast<Sample*>(row);
+            for (int32_t x = 0; x < cols; ++x, p += 3) Enhance(p[0], p[1], p[2]);
+            continue;
+        }
+        for (int32_t x = 0; x < cols; ++x) {
+            Sample s[3];
+            std::memcpy(s, row + size_t(x) * sizeof s, sizeof s);
+            Enhance(s[0], s[1], s[2]);
+            std::memcpy(row + size_t(x) * sizeof s, s, sizeof s);
+        }
     }
 }
 
@@ -43,11 +52,14 @@ void EnhanceRows32(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
 template <class Sample, void (*Enhance)(Sample&, Sample&, Sample&)>
 void EnhanceSingleRows(void* data, int32_t rowBytes, int32_t rows, int32_t cols) {
     for (int32_t y = 0; y < rows; ++y) {
-        Sample* p = reinterpret_cast<Sample*>(RowStart(data, rowBytes, y));
+        unsigned char* row = RowStart(data, rowBytes, y);
         for (int32_t x = 0; x < cols; ++x) {
-            Sample g = p[x];
-            Sample b = p[x];
-            Enhance(p[x], g, b);
+            Sample v;
+            std::memcpy(&v, row + size_t(x) * sizeof v, sizeof v);
+            Sample g = v;
+            Sample b = v;
+            Enhance(v, g, b);
+            std::memcpy(row + size_t(x) * sizeof v, &v, sizeof v);
         }
     }
 }
@@ -61,8 +73,8 @@ void enhanceRectangle(void* data, int32_t rowBytes, const void*, int32_t, VRect 
     if (data == nullptr || rows <= 0 || cols <= 0) return;
     switch (depth) {
         case 8: EnhanceRows8(data, rowBytes, rows, cols); break;
-        case 16: EnhanceRows16(data, rowBytes, rows, cols); break;
-        case 32: EnhanceRows32(data, rowBytes, rows, cols); break;
+        case 16: EnhanceDeepRows<unsigned short, enhancePixelUint16>(data, rowBytes, rows, cols); break;
+        case 32: EnhanceDeepRows<float, enhancePixelFloat>(data, rowBytes, rows, cols); break;
         default: break;
     }
 }
