@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     CLI::App app{"quillantrix: the Quillantrix colour-grading filter on image files"};
     app.require_subcommand(1);
+    // Paths may start with a slash (also under Wine): options are only ever
+    // introduced by dashes.
+    app.allow_windows_style_options(false);
     std::vector<qcli::CommandRunner> commands;
     commands.push_back(qcli::AddInfoCommand(app));
     commands.push_back(qcli::AddApplyCommand(app));
