@@ -4,7 +4,8 @@
 //   P7 PAM  TUPLTYPE GRAYSCALE, GRAYSCALE_ALPHA, RGB, RGB_ALPHA, CMYK,
 //           CMYK_ALPHA           8 or 16 bits
 //   Pf/PF PFM greyscale / RGB    32-bit float (the sign of the scale gives
-//           the byte order: negative little-endian; rows bottom to top)
+//           the byte order: negative little-endian; its size is ignored;
+//           rows bottom to top)
 // Reading accepts any maxval from 1 to 65535: maxval 255 and 65535 are
 // taken as they are, other maxvals are rescaled to the full range of the
 // depth they need (up to 255: 8 bits, above: 16 bits) with rounding; a

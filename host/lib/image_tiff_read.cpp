@@ -43,6 +43,10 @@ std::string PhotometricName(uint16_t photometric) {
     }
 }
 
+std::string ModelWithArticle(ColorModel model) {
+    return std::string(model == ColorModel::RGB ? "an " : "a ") + ColorModelName(model);
+}
+
 std::string SampleDescription(uint16_t bits, uint16_t format) {
     std::string kind;
     switch (format) {
@@ -95,15 +99,15 @@ TiffLayout ReadLayout(TIFF* tif, const std::string& path) {
     const bool floating = bits == 32 && format == SAMPLEFORMAT_IEEEFP && layout.model != ColorModel::Lab;
     if (!integer && !floating)
         throw ImageFileError::Problem(path, "unsupported " + SampleDescription(bits, format) +
-                                                " samples in a " + ColorModelName(layout.model) +
+                                                " samples in " + ModelWithArticle(layout.model) +
                                                 " image");
     if (layout.planar != PLANARCONFIG_CONTIG && layout.planar != PLANARCONFIG_SEPARATE)
         throw ImageFileError::Problem(path, "unsupported planar configuration " +
                                                 std::to_string(layout.planar));
     if (layout.samplesPerPixel < ColorChannelsOf(layout.model))
         throw ImageFileError::Problem(path, std::to_string(layout.samplesPerPixel) +
-                                                " samples per pixel are too few for a " +
-                                                ColorModelName(layout.model) + " image");
+                                                " samples per pixel are too few for " +
+                                                ModelWithArticle(layout.model) + " image");
     return layout;
 }
 
@@ -225,17 +229,42 @@ void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
     }
 }
 
+// Where the header says the first directory starts (0 when the header is
+// unreadable); libtiff writes the directory last, so a cut file loses it.
+uint64_t FirstDirectoryOffset(std::FILE* file) {
+    uint8_t header[16] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    if (got < 8) return 0;
+    const bool little = header[0] == 'I';
+    const bool big = header[2] == 43 || header[3] == 43;  // BigTIFF
+    const size_t at = big ? 8 : 4;
+    const size_t length = big ? 8 : 4;
+    if (got < at + length) return 0;
+    uint64_t offset = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t byte = header[at + (little ? length - 1 - i : i)];
+        offset = (offset << 8) | byte;
+    }
+    return offset;
+}
+
 }  // namespace
 
 ImageBuffer ReadTiff(const std::string& path) {
     int64_t fileSize = -1;
+    uint64_t firstDirectory = 0;
     {
         UniqueFile probe = OpenForReading(path);  // a clear message for a missing file
         fileSize = RemainingBytes(probe.get());
+        firstDirectory = FirstDirectoryOffset(probe.get());
     }
     TiffSession session(path);
     UniqueTiff tif = session.Open(path, "rm");  // no memory mapping: keep the peak memory low
-    if (!tif) throw session.Failure("not a readable TIFF file");
+    if (!tif) {
+        if (fileSize >= 0 && (fileSize < 8 || firstDirectory >= uint64_t(fileSize)))
+            throw ImageFileError::Truncated(path);
+        throw session.Failure("not a readable TIFF file");
+    }
     TIFF* t = tif.get();
     const TiffLayout layout = ReadLayout(t, path);
     const int alphaChannels = layout.samplesPerPixel - ColorChannelsOf(layout.model);

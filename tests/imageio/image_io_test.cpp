@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -159,23 +160,26 @@ TEST_F(ImageFileTest, AtomicWriteFailingHalfWayLeavesTheTargetIntact) {
     names.push_back("half.png");
 #endif
     for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string target = scratch.file(name);
-        const bool isFloat = name == "half.pfm";
-        const ImageBuffer small = PatternImage(2, 2, isFloat ? 32 : 8, ColorModel::RGB, 0, 1);
-        const ImageBuffer large = PatternImage(200, 200, isFloat ? 32 : 16, ColorModel::RGB, 0, 2);
-        WriteImage(target, small);
-        const std::vector<uint8_t> before = ReadBytes(target);
-        std::string message;
-        {
-            FileSizeLimit limit(20000);
-            message = ErrorOf([&] { WriteImageAtomically(target, large); });
+        // Large: a write fails on the way; small: only the final flush
+        // of the buffered data does.
+        for (int32_t size : {200, 20}) {
+            SCOPED_TRACE(name + " " + std::to_string(size));
+            const std::string target = scratch.file(name);
+            const bool isFloat = name == "half.pfm";
+            const ImageBuffer small = PatternImage(2, 2, isFloat ? 32 : 8, ColorModel::RGB, 0, 1);
+            const ImageBuffer large = PatternImage(size, size, isFloat ? 32 : 8, ColorModel::RGB, 0, 2);
+            WriteImage(target, small);
+            const std::vector<uint8_t> before = ReadBytes(target);
+            std::string message;
+            {
+                FileSizeLimit limit(1000);
+                message = ErrorOf([&] { WriteImageAtomically(target, large); });
+            }
+            EXPECT_NE(message.find(QuotedPath(target)), std::string::npos) << message;
+            EXPECT_EQ(ReadBytes(target), before);
+            EXPECT_EQ(scratch.entries(), std::vector<std::string>{name});
+            fs::remove(target);
         }
-        EXPECT_EQ(message.find(QuotedPath(target)) == std::string::npos, false) << message;
-        EXPECT_NE(message, "(no error)");
-        EXPECT_EQ(ReadBytes(target), before);
-        EXPECT_EQ(scratch.entries(), std::vector<std::string>{name});
-        fs::remove(target);
     }
 }
 

@@ -23,6 +23,10 @@ struct Layout {
 
 class NetpbmRoundTrip : public ImageFileTest, public ::testing::WithParamInterface<Layout> {};
 
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.extension << " " << ShapeName(layout.depth, layout.model, layout.alpha);
+}
+
 const Layout kNetpbmLayouts[] = {
     {"pgm", 8, ColorModel::Grey, 0},  {"pgm", 16, ColorModel::Grey, 0},
     {"ppm", 8, ColorModel::RGB, 0},   {"ppm", 16, ColorModel::RGB, 0},
