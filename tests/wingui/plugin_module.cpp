@@ -18,7 +18,8 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 std::wstring ProgramFolder() {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return L".";
         if (length < path.size()) {
             std::wstring file(path.data(), length);
@@ -34,8 +35,8 @@ std::string Narrow(const std::wstring& text) {
                                            nullptr, 0, nullptr, nullptr);
     std::string narrow(size > 0 ? size : 0, '\0');
     if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(),
-                              size, nullptr, nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                              narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
 

@@ -4,6 +4,7 @@
 // action would.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <atomic>
@@ -44,7 +45,8 @@ LRESULT CALLBACK FixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 ++log->applyClicks;
             return 0;
         case WM_HSCROLL:
-            if (log != nullptr && LOWORD(wParam) == TB_THUMBPOSITION) log->thumbPosition = HIWORD(wParam);
+            if (log != nullptr && LOWORD(wParam) == TB_THUMBPOSITION)
+                log->thumbPosition = HIWORD(wParam);
             if (log != nullptr && LOWORD(wParam) == TB_ENDTRACK) ++log->endTracks;
             return 0;
         case WM_DESTROY:
@@ -58,8 +60,8 @@ LRESULT CALLBACK FixtureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void AddControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id,
                 int y) {
     ::CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 10, y, 200, 24, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
-                      nullptr);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      ::GetModuleHandleW(nullptr), nullptr);
 }
 
 // Opens the fixture window and runs its message loop until it is closed.
@@ -74,16 +76,17 @@ void RunFixtureWindow(FixtureLog* log) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     ::RegisterClassExW(&windowClass);  // fails harmlessly when already registered
 
-    HWND window = ::CreateWindowExW(0, kFixtureClass, kFixtureTitle, WS_OVERLAPPEDWINDOW, 40, 40,
-                                    260, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        ::CreateWindowExW(0, kFixtureClass, kFixtureTitle, WS_OVERLAPPEDWINDOW, 40, 40, 260, 200,
+                          nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return;
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(log));
     AddControl(window, L"STATIC", L"Brightness", 0, kLabelId, 10);
     AddControl(window, L"EDIT", L"1.5", WS_BORDER | ES_AUTOHSCROLL, kEditId, 40);
-    HWND trackbar = ::CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE | TBS_HORZ, 10,
-                                      70, 200, 30, window,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTrackbarId)),
-                                      ::GetModuleHandleW(nullptr), nullptr);
+    HWND trackbar =
+        ::CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE | TBS_HORZ, 10, 70, 200,
+                          30, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTrackbarId)),
+                          ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(trackbar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 200));
     ::SendMessageW(trackbar, TBM_SETPOS, TRUE, 50);
     AddControl(window, L"BUTTON", L"&Apply", BS_PUSHBUTTON, kApplyId, 110);
@@ -159,9 +162,12 @@ TEST(WindowDriver, ReadsCaptionsWithoutMnemonics) {
     const struct {
         const wchar_t* caption;
         const wchar_t* shown;
-    } cases[] = {{L"OK", L"OK"},           {L"&Save Settings", L"Save Settings"},
-                 {L"Save && Close", L"Save & Close"}, {L"E&xit", L"Exit"},
-                 {L"Trailing&", L"Trailing"}, {L"", L""}};
+    } cases[] = {{L"OK", L"OK"},
+                 {L"&Save Settings", L"Save Settings"},
+                 {L"Save && Close", L"Save & Close"},
+                 {L"E&xit", L"Exit"},
+                 {L"Trailing&", L"Trailing"},
+                 {L"", L""}};
     for (const auto& c : cases) EXPECT_EQ(winsupport::WithoutMnemonics(c.caption), c.shown);
 }
 

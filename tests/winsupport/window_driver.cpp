@@ -31,14 +31,24 @@ void PumpMessagesFor(milliseconds interval) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()),
+                                    QS_ALLINPUT);
     }
 }
 
 bool SameClass(const std::wstring& actual, const std::wstring& wanted) {
     return ::_wcsicmp(actual.c_str(), wanted.c_str()) == 0;
+}
+
+// The title as the window manager keeps it, read without a message to the
+// window: a search must not wait on a window whose thread is busy.
+std::wstring StoredTitle(HWND window) {
+    wchar_t title[512] = {};
+    const int length = ::InternalGetWindowText(window, title, 512);
+    return std::wstring(title, length > 0 ? length : 0);
 }
 
 bool Matches(HWND window, const WindowQuery& query) {
@@ -48,7 +58,7 @@ bool Matches(HWND window, const WindowQuery& query) {
     if (query.threadId != 0 && threadId != query.threadId) return false;
     if (query.visibleOnly && !::IsWindowVisible(window)) return false;
     if (!query.className.empty() && !SameClass(ClassName(window), query.className)) return false;
-    if (!query.title.empty() && WindowText(window) != query.title) return false;
+    if (!query.title.empty() && StoredTitle(window) != query.title) return false;
     return true;
 }
 
