@@ -19,6 +19,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wine" wineboot -i >/dev/null 2>&1
+      # Without a window manager, Wine waits about two seconds for one
+      # whenever a window closes; unmanaged windows close at once.
+      "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
       /usr/lib/wine/wineserver -w 2>/dev/null || true
     fi
   ) 9>"$WINEPREFIX.lock"
