@@ -9,7 +9,7 @@ packages=(
   libboost-dev libcli11-dev nlohmann-json3-dev
   libtiff-dev libpng-dev
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  wine64 xvfb x11-utils xauth
+  wine64 xvfb x11-utils xauth time
 )
 
 missing=()

@@ -104,6 +104,14 @@ int Run(const ApplyOptions& o) {
         return kExitFileError;
     }
 
+    // Refuse an output that could not hold the image before any work.
+    try {
+        qhost::CheckImageWritable(o.output, doc.image);
+    } catch (const std::exception& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
+    }
+
     qhost::FilterHost host(module->entry(), settings);
     // A run from the tool is never interactive: an (empty) descriptor with
     // the play setting "no dialog".

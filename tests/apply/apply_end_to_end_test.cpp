@@ -162,6 +162,7 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         {"apply " + kPhoto + " out.ppm --selection 1,2,3", 1, "--selection"},
         {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 2, "does not lie within"},
         {"apply " + kPhoto + " out.ppm --plugin missing.so", 3, "missing.so"},
+        {"apply " + kPhoto + " out.pfm", 2, "out.pfm"},
         {"frobnicate", 1, ""},
     };
     for (const Case& c : cases) {
@@ -170,6 +171,7 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         std::string message = ToolMessage();
         EXPECT_NE(message.find(c.message), std::string::npos) << c.args << ": " << message;
         EXPECT_FALSE(Exists("out.ppm")) << c.args;
+        EXPECT_FALSE(Exists("out.pfm")) << c.args;
     }
 }
 
