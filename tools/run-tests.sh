@@ -18,7 +18,7 @@ for preset in "${presets[@]}"; do
   fi
   echo "=== $preset: test"
   if [ "$preset" = windows ]; then
-    tools/with-xvfb.sh ctest --preset "$preset" -j"$jobs" --timeout 900
+    tools/with-xvfb.sh tools/windows-ctest.sh -j"$jobs" --timeout 900
   else
     ctest --preset "$preset" -j"$jobs" --timeout 900
   fi || failed+=("$preset (tests)")
