@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build demo test test-linux test-sanitize test-windows bench clean
+.PHONY: all deps build demo test test-linux test-sanitize test-windows bench fuzz clean
 
 all: build
 
@@ -31,6 +31,11 @@ test-windows: deps
 
 bench: build
 	build/linux/bin/engine_bench
+
+# Every libFuzzer target for FUZZ_SECONDS seconds each (clang, preset fuzz).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@tools/run-fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build demo-out

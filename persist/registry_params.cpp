@@ -17,27 +17,39 @@ const DescriptorKeyID kParameterKeys[kParameterCount] = {
 const DescriptorKeyID keyIgnoreSelection = FourCC("ignS");
 const char* const kRegistryKey = QUILLANTRIX_UNIQUE_ID;
 
+// Acquires one suite. A host that answers success without handing over a
+// suite has not got it; that acquisition still counts and is released.
+SPErr AcquireOneSuite(const char* name, int32_t version, const void** suite, bool* acquired) {
+    *suite = nullptr;
+    const SPErr error = sSPBasic->AcquireSuite(name, version, suite);
+    *acquired = error == kSPNoError;
+    if (error != kSPNoError) {
+        *suite = nullptr;
+        return error;
+    }
+    return *suite == nullptr ? kSPSuiteNotFoundError : kSPNoError;
+}
+
 // The two suites, acquired for one read or write and released on every
 // path.
 class RegistrySuites {
 public:
     RegistrySuites() {
         const void* suite = nullptr;
-        error = sSPBasic->AcquireSuite(kPSDescriptorRegistrySuite, kPSDescriptorRegistrySuiteVersion,
-                                       &suite);
+        error = AcquireOneSuite(kPSDescriptorRegistrySuite, kPSDescriptorRegistrySuiteVersion, &suite,
+                                &registryAcquired);
         if (error != kSPNoError) return;
         registry = static_cast<PSDescriptorRegistryProcs*>(const_cast<void*>(suite));
-        suite = nullptr;
-        error = sSPBasic->AcquireSuite(kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion,
-                                       &suite);
+        error = AcquireOneSuite(kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion, &suite,
+                                &descriptorsAcquired);
         if (error == kSPNoError)
             descriptors = static_cast<PSActionDescriptorProcs*>(const_cast<void*>(suite));
     }
     ~RegistrySuites() {
         if (descriptor != nullptr && descriptors != nullptr) descriptors->Free(descriptor);
-        if (registry != nullptr)
+        if (registryAcquired)
             sSPBasic->ReleaseSuite(kPSDescriptorRegistrySuite, kPSDescriptorRegistrySuiteVersion);
-        if (descriptors != nullptr)
+        if (descriptorsAcquired)
             sSPBasic->ReleaseSuite(kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion);
     }
     RegistrySuites(const RegistrySuites&) = delete;
@@ -47,6 +59,10 @@ public:
     PSDescriptorRegistryProcs* registry = nullptr;
     PSActionDescriptorProcs* descriptors = nullptr;
     PIActionDescriptor descriptor = nullptr;
+
+private:
+    bool registryAcquired = false;
+    bool descriptorsAcquired = false;
 };
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The host's image loading on any file content (TIFF, PNG and the netpbm
+// formats, chosen by the content): an image whose buffer is consistent, or
+// ImageFileError, nothing else.
+#include <string>
+
+#include "fuzz_input.h"
+#include "image_io.h"
+#include "scratch_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchFile file("image");
+    if (!file.write(data, size)) return 0;
+    try {
+        const qhost::ImageBuffer image = qhost::ReadImage(file.path());
+        FUZZ_CHECK(qhost::ImageBufferProblem(image).empty());
+    } catch (const qhost::ImageFileError&) {
+    }
+    return 0;
+}
