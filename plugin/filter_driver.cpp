@@ -6,6 +6,7 @@
 #include "../engine/color_luts.h"
 #include "../engine/internal_params.h"
 #include "enhance_rectangle.h"
+#include "enhance_workers.h"
 #include "host_result_codes.h"
 #include "image_modes.h"
 #include "plugin_globals.h"
@@ -22,6 +23,18 @@ struct ColorspaceTablesForRun {
     ColorspaceTablesForRun(const ColorspaceTablesForRun&) = delete;
     ColorspaceTablesForRun& operator=(const ColorspaceTablesForRun&) = delete;
     bool created;
+};
+
+// Worker threads share the rows of each tile during the run and are gone
+// before DoFilter returns. A small image is not worth starting them for.
+struct EnhanceWorkersForRun {
+    explicit EnhanceWorkersForRun(int64_t pixels) {
+        if (pixels >= kMinimumPixelsForWorkers) startEnhanceWorkers();
+    }
+    ~EnhanceWorkersForRun() { stopEnhanceWorkers(); }
+    EnhanceWorkersForRun(const EnhanceWorkersForRun&) = delete;
+    EnhanceWorkersForRun& operator=(const EnhanceWorkersForRun&) = delete;
+    static constexpr int64_t kMinimumPixelsForWorkers = 65536;
 };
 
 // Progress in the host's 32-bit counts, scaled down when the tile count
@@ -69,6 +82,7 @@ void DoFilter() {
     int64_t done = 0;
 
     calcInternalFilterParams();
+    EnhanceWorkersForRun workers(rectHeight > 0 && rectWidth > 0 ? rectHeight * rectWidth : 0);
 
     const int16_t planes = CSPlanesFromMode(gFilterRecord->imageMode, 0);
     for (int64_t row = 0; row < tileRows; ++row) {
