@@ -34,6 +34,20 @@ struct proxyData {
 
 extern proxyData pData;
 
+// The persistent part of the view.
+struct zoomSettings {
+    int32_t zoomLevel;
+    int32_t offsetH;
+    int32_t offsetV;
+    VPoint focalPoint;
+};
+
+// The smallest level a relative zoom-in reaches.
+constexpr int32_t LOWEST_ZOOM = 1;
+// The largest level the host's 16.16 inputRate can express; beyond it the
+// preview shows fit mode.
+constexpr int32_t HIGHEST_ZOOM = 32767;
+
 // The preview's keys in the scripting descriptor and the registry entry.
 OSErr proxyWriteScripting(WriteDescriptorProcs* procs, PIWriteDescriptor token);
 OSErr proxyReadScripting(ReadDescriptorProcs* procs, PIReadDescriptor token, uint32_t key);

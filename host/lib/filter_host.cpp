@@ -30,7 +30,9 @@ public:
           previousBasic_(host.basic_.Activate()),
           previousScripting_(host.scripting_.Activate()),
           previousActions_(host.actions_.Activate()),
-          previousRegistry_(host.registry_.Activate()) {
+          previousRegistry_(host.registry_.Activate()),
+          previousDisplay_(host.display_.Activate()),
+          previousProperties_(host.properties_.Activate()) {
         gActiveHost = &host;
     }
     ~ActiveScope() {
@@ -41,6 +43,8 @@ public:
         ScriptingProcs::Restore(previousScripting_);
         ActionDescriptorSuite::Restore(previousActions_);
         RegistrySuite::Restore(previousRegistry_);
+        DisplayFrames::Restore(previousDisplay_);
+        PropertySuite::Restore(previousProperties_);
     }
     ActiveScope(const ActiveScope&) = delete;
     ActiveScope& operator=(const ActiveScope&) = delete;
@@ -53,6 +57,8 @@ private:
     ScriptingProcs* previousScripting_;
     ActionDescriptorSuite* previousActions_;
     RegistrySuite* previousRegistry_;
+    DisplayFrames* previousDisplay_;
+    PropertySuite* previousProperties_;
 };
 
 FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
@@ -66,6 +72,7 @@ FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
       registry_(actions_) {
     basic_.Provide(kPSDescriptorRegistrySuite, kPSDescriptorRegistrySuiteVersion, registry_.procs());
     basic_.Provide(kPSActionDescriptorSuite, kPSActionDescriptorSuiteVersion, actions_.procs());
+    basic_.Provide(kPSPropertySuite, kPSPropertySuiteVersion, properties_.procs());
 }
 
 void FilterHost::SetScript(std::optional<Descriptor> descriptor, int16_t playInfo) {
@@ -128,8 +135,8 @@ void FilterHost::setupRecord(Document& doc) {
     r.advanceState = &AdvanceStateProc;
     r.bufferProcs = buffers_.procs();
     r.handleProcs = handles_.procs();
-    r.platformData = nullptr;
-    r.displayPixels = nullptr;
+    r.platformData = &platformContext_;
+    r.displayPixels = DisplayFrames::proc();
     r.imageMode = doc.mode;
     r.depth = int16_t(doc.depth());
     r.inputRate = r.maskRate = kFixedOne;

@@ -12,12 +12,14 @@
 #include "action_descriptor_suite.h"
 #include "basic_suite.h"
 #include "buffer_suite.h"
+#include "display_frame.h"
 #include "document.h"
 #include "fault_injection.h"
 #include "handle_suite.h"
 #include "host_settings.h"
 #include "plugin/filter_record.h"
 #include "plugin/plugin_entry.h"
+#include "property_suite.h"
 #include "registry_suite.h"
 #include "scripting_procs.h"
 #include "tile_exchange.h"
@@ -83,6 +85,11 @@ public:
     RegistrySuite& registry() { return registry_; }
     PIDescriptorParameters& descriptorBlock() { return descriptorBlock_; }
     TileExchange* tiles() { return tiles_.get(); }
+    // What displayPixels drew, per platform context; the record's
+    // platformData is platformContext().
+    DisplayFrames& display() { return display_; }
+    void* platformContext() { return &platformContext_; }
+    PropertySuite& properties() { return properties_; }
 
 private:
     class ActiveScope;
@@ -105,6 +112,9 @@ private:
     ScriptingProcs scripting_;
     ActionDescriptorSuite actions_;
     RegistrySuite registry_;
+    DisplayFrames display_;
+    PropertySuite properties_;
+    int platformContext_ = 0;  // only its address is used
     PIDescriptorParameters descriptorBlock_{};
     std::optional<Descriptor> script_;
     int16_t playInfo_ = plugInDialogDisplay;

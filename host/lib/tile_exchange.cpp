@@ -35,15 +35,63 @@ void BlendSamples(float* orig, const float* filtered, int count, int m) {
 TileExchange::TileExchange(Document& doc, const HostSettings& settings, Accounting& accounting)
     : doc_(doc), settings_(settings), accounting_(accounting) {}
 
-bool TileExchange::valid(const Request& r) const {
+int32_t TileExchange::rateFactor(Fixed inputRate) {
+    if (inputRate <= 0 || inputRate % kFixedOne != 0) return 0;
+    return inputRate / kFixedOne;
+}
+
+bool TileExchange::valid(const Request& r, int32_t factor) const {
     if (r.empty()) return true;
-    return r.rect.top >= 0 && r.rect.left >= 0 && r.rect.bottom <= doc_.height() &&
-           r.rect.right <= doc_.width() && r.lo >= 0 && r.lo <= r.hi && r.hi < doc_.planes();
+    const int64_t height = (int64_t(doc_.height()) + factor - 1) / factor;
+    const int64_t width = (int64_t(doc_.width()) + factor - 1) / factor;
+    return r.rect.top >= 0 && r.rect.left >= 0 && r.rect.bottom <= height &&
+           r.rect.right <= width && r.lo >= 0 && r.lo <= r.hi && r.hi < doc_.planes();
 }
 
 int32_t TileExchange::rowBytesFor(const Request& r) const {
     return (r.rect.right - r.rect.left) * r.planes() * doc_.bytesPerSample() + settings_.rowPadding;
 }
+
+namespace {
+
+// Copies count samples of chunk bytes each, taken stride bytes apart.
+template <size_t Chunk>
+void GatherChunks(uint8_t* dst, const uint8_t* src, int32_t count, size_t stride) {
+    for (int32_t x = 0; x < count; ++x) std::memcpy(dst + size_t(x) * Chunk, src + size_t(x) * stride, Chunk);
+}
+
+void GatherSamples(uint8_t* dst, const uint8_t* src, int32_t count, size_t chunk, size_t stride) {
+    switch (chunk) {
+        case 1: GatherChunks<1>(dst, src, count, stride); break;
+        case 2: GatherChunks<2>(dst, src, count, stride); break;
+        case 3: GatherChunks<3>(dst, src, count, stride); break;
+        case 4: GatherChunks<4>(dst, src, count, stride); break;
+        case 6: GatherChunks<6>(dst, src, count, stride); break;
+        case 12: GatherChunks<12>(dst, src, count, stride); break;
+        default:
+            for (int32_t x = 0; x < count; ++x) std::memcpy(dst + size_t(x) * chunk, src + size_t(x) * stride, chunk);
+    }
+}
+
+// Adds the samples of one image row, plane range [lo, lo + n), into sums
+// laid out as reduced columns x planes; block column c covers image
+// columns c * factor .. c * factor + factor - 1 (cut at width).
+template <class T, class Sum>
+void AccumulateRow(const uint8_t* row, int32_t width, int planes, int lo, int n, int32_t left,
+                   int32_t cols, int32_t factor, Sum* sums) {
+    const T* samples = reinterpret_cast<const T*>(row);
+    for (int32_t c = 0; c < cols; ++c) {
+        const int64_t first = int64_t(left + c) * factor;
+        const int64_t last = std::min<int64_t>(first + factor, width);
+        Sum* s = sums + size_t(c) * size_t(n);
+        for (int64_t x = first; x < last; ++x) {
+            const T* p = samples + size_t(x) * size_t(planes) + size_t(lo);
+            for (int k = 0; k < n; ++k) s[k] += Sum(p[k]);
+        }
+    }
+}
+
+}  // namespace
 
 void TileExchange::copyOut(const Request& r, std::vector<uint8_t>& buffer, int32_t rowBytes,
                            int32_t padding) const {
@@ -56,14 +104,64 @@ void TileExchange::copyOut(const Request& r, std::vector<uint8_t>& buffer, int32
         const uint8_t* src = doc_.image.pixels.data() + size_t(r.rect.top + y) * doc_.rowBytes() +
                              (size_t(r.rect.left) * planes + size_t(r.lo)) * bps;
         uint8_t* dst = buffer.data() + size_t(y) * size_t(rowBytes);
-        if (r.lo == 0 && r.hi == planes - 1) {
+        if (r.lo == 0 && r.hi == planes - 1)
             std::memcpy(dst, src, size_t(cols) * planes * bps);
-        } else {
-            for (int32_t x = 0; x < cols; ++x)
-                std::memcpy(dst + size_t(x) * r.planes() * bps, src + size_t(x) * planes * bps,
-                            size_t(r.planes()) * bps);
-        }
+        else
+            GatherSamples(dst, src, cols, size_t(r.planes()) * bps, size_t(planes) * bps);
         std::memset(dst + size_t(cols) * r.planes() * bps, kPaddingByte, size_t(padding));
+    }
+}
+
+void TileExchange::copyOutReduced(const Request& r, int32_t factor, std::vector<uint8_t>& buffer,
+                                  int32_t rowBytes, int32_t padding) const {
+    const int bps = doc_.bytesPerSample();
+    const int planes = doc_.planes();
+    const int n = r.planes();
+    const int32_t rows = r.rect.bottom - r.rect.top;
+    const int32_t cols = r.rect.right - r.rect.left;
+    const int32_t width = doc_.width();
+    const int32_t height = doc_.height();
+    buffer.resize(size_t(rows) * size_t(rowBytes));
+    std::vector<int64_t> intSums;
+    std::vector<double> floatSums;
+    if (bps == 4)
+        floatSums.resize(size_t(cols) * size_t(n));
+    else
+        intSums.resize(size_t(cols) * size_t(n));
+    for (int32_t y = 0; y < rows; ++y) {
+        const int64_t firstRow = int64_t(r.rect.top + y) * factor;
+        const int64_t lastRow = std::min<int64_t>(firstRow + factor, height);
+        std::fill(intSums.begin(), intSums.end(), 0);
+        std::fill(floatSums.begin(), floatSums.end(), 0.0);
+        for (int64_t iy = firstRow; iy < lastRow; ++iy) {
+            const uint8_t* row = doc_.image.pixels.data() + size_t(iy) * doc_.rowBytes();
+            if (bps == 1)
+                AccumulateRow<uint8_t>(row, width, planes, r.lo, n, r.rect.left, cols, factor, intSums.data());
+            else if (bps == 2)
+                AccumulateRow<uint16_t>(row, width, planes, r.lo, n, r.rect.left, cols, factor, intSums.data());
+            else
+                AccumulateRow<float>(row, width, planes, r.lo, n, r.rect.left, cols, factor, floatSums.data());
+        }
+        const int64_t blockRows = lastRow - firstRow;
+        uint8_t* dst = buffer.data() + size_t(y) * size_t(rowBytes);
+        for (int32_t c = 0; c < cols; ++c) {
+            const int64_t firstCol = int64_t(r.rect.left + c) * factor;
+            const int64_t count = blockRows * (std::min<int64_t>(firstCol + factor, width) - firstCol);
+            for (int k = 0; k < n; ++k) {
+                const size_t i = size_t(c) * size_t(n) + size_t(k);
+                uint8_t* out = dst + i * size_t(bps);
+                if (bps == 1) {
+                    *out = uint8_t((intSums[i] + count / 2) / count);
+                } else if (bps == 2) {
+                    const uint16_t v = uint16_t((intSums[i] + count / 2) / count);
+                    std::memcpy(out, &v, 2);
+                } else {
+                    const float v = float(floatSums[i] / double(count));
+                    std::memcpy(out, &v, 4);
+                }
+            }
+        }
+        std::memset(dst + size_t(cols) * size_t(n) * size_t(bps), kPaddingByte, size_t(padding));
     }
 }
 
@@ -143,7 +241,9 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     Request out{big ? record.bigDocumentData->outRect32 : Widen(record.outRect), record.outLoPlane,
                 record.outHiPlane};
     VRect maskRect = big ? record.bigDocumentData->maskRect32 : Widen(record.maskRect);
-    if (!valid(in) || !valid(out)) return filterBadParameters;
+    const int32_t factor = in.empty() ? 1 : rateFactor(record.inputRate);
+    if (factor == 0) return filterBadParameters;
+    if (!valid(in, factor) || !valid(out)) return filterBadParameters;
     // The blend works on at most eight samples of a pixel at a time.
     if (!out.empty() && out.planes() > 8) return filterBadParameters;
 
@@ -152,7 +252,10 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     record.maskData = nullptr;
     if (!in.empty()) {
         record.inRowBytes = rowBytesFor(in);
-        copyOut(in, in_, record.inRowBytes, settings_.rowPadding);
+        if (factor == 1)
+            copyOut(in, in_, record.inRowBytes, settings_.rowPadding);
+        else
+            copyOutReduced(in, factor, in_, record.inRowBytes, settings_.rowPadding);
         record.inData = in_.data();
     }
     if (!out.empty()) {

@@ -3,6 +3,19 @@
 // returned output tile back (blended through the selection mask) before
 // delivering the next one. Keeps the original pixels of what it wrote
 // back, so that a failed run can be undone.
+//
+// Input at a reduced rate: when inputRate is a whole number n > 1 (n x
+// 65536 in 16.16), inRect is read in coordinates of the image reduced by
+// n, whose size is ceil(width / n) x ceil(height / n). Reduced sample
+// (y, x) is the mean of the n x n block of image samples whose top-left
+// corner is (y * n, x * n); blocks are anchored at the image's origin, not
+// at the requested rectangle, so neighbouring requests agree. A block cut
+// by the image's right or bottom edge averages the samples it has. Integer
+// means are rounded to nearest with halves rounded up ((sum + count / 2) /
+// count); float means are summed in double precision and rounded once to
+// float. Any inputRate that is not a positive whole number is refused with
+// filterBadParameters; the output and mask rectangles are always read at
+// full resolution.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +55,18 @@ private:
         std::vector<uint8_t> original;
     };
 
-    bool valid(const Request& r) const;
+    // The reduction factor inputRate asks for, or 0 when it is not a
+    // positive whole number.
+    static int32_t rateFactor(Fixed inputRate);
+    bool valid(const Request& r, int32_t factor = 1) const;
     int32_t rowBytesFor(const Request& r) const;
     // Copies the request's pixels into buffer, rows rowBytes apart, each
     // followed by padding bytes of a known value.
     void copyOut(const Request& r, std::vector<uint8_t>& buffer, int32_t rowBytes,
                  int32_t padding) const;
+    // As copyOut, from the image reduced by factor (> 1).
+    void copyOutReduced(const Request& r, int32_t factor, std::vector<uint8_t>& buffer,
+                        int32_t rowBytes, int32_t padding) const;
     void writeBack(const Request& r, const uint8_t* buffer, int32_t rowBytes);
     void journal(const Request& r);
     void checkPadding(const Request& r, const uint8_t* buffer, int32_t rowBytes);
