@@ -32,7 +32,9 @@ public:
           previousActions_(host.actions_.Activate()),
           previousRegistry_(host.registry_.Activate()),
           previousDisplay_(host.display_.Activate()),
-          previousProperties_(host.properties_.Activate()) {
+          previousProperties_(host.properties_.Activate()),
+          previousTraced_(host.traced_ ? host.traced_->Activate() : nullptr),
+          traced_(host.traced_ != nullptr) {
         gActiveHost = &host;
     }
     ~ActiveScope() {
@@ -45,6 +47,7 @@ public:
         RegistrySuite::Restore(previousRegistry_);
         DisplayFrames::Restore(previousDisplay_);
         PropertySuite::Restore(previousProperties_);
+        if (traced_) TracedProcs::Restore(previousTraced_);
     }
     ActiveScope(const ActiveScope&) = delete;
     ActiveScope& operator=(const ActiveScope&) = delete;
@@ -59,6 +62,8 @@ private:
     RegistrySuite* previousRegistry_;
     DisplayFrames* previousDisplay_;
     PropertySuite* previousProperties_;
+    TracedProcs* previousTraced_;
+    bool traced_;
 };
 
 FilterHost::FilterHost(PluginMainProc entry, HostSettings settings)
@@ -97,9 +102,26 @@ FilterHost::~FilterHost() {
     if (!unloaded_) Unload();
 }
 
+HostProcTables FilterHost::procTables() {
+    HostProcTables real;
+    real.handles = handles_.procs();
+    real.buffers = buffers_.procs();
+    real.basic = basic_.suite();
+    real.read = scripting_.readProcs();
+    real.write = scripting_.writeProcs();
+    real.actions = actions_.procs();
+    real.registry = registry_.procs();
+    if (!trace_.enabled()) {
+        traced_.reset();
+        return real;
+    }
+    if (!traced_) traced_ = std::make_unique<TracedProcs>(trace_, real);
+    return traced_->tables();
+}
+
 int16_t FilterHost::About() {
     AboutRecord about{};
-    about.sSPBasic = settings_.basicSuite ? basic_.suite() : nullptr;
+    about.sSPBasic = settings_.basicSuite ? procTables().basic : nullptr;
     int16_t result = 0;
     trace_.log("-> About");
     {
@@ -133,8 +155,9 @@ void FilterHost::setupRecord(Document& doc) {
     r.bufferSpace = 0;
     r.maxSpace = settings_.maxSpace;
     r.advanceState = &AdvanceStateProc;
-    r.bufferProcs = buffers_.procs();
-    r.handleProcs = handles_.procs();
+    const HostProcTables tables = procTables();
+    r.bufferProcs = tables.buffers;
+    r.handleProcs = tables.handles;
     r.platformData = &platformContext_;
     r.displayPixels = DisplayFrames::proc();
     r.imageMode = doc.mode;
@@ -144,11 +167,11 @@ void FilterHost::setupRecord(Document& doc) {
     r.outTileWidth = r.inTileWidth = settings_.tileWidth;
     r.floatCoord = Point16{0, 0};
     r.wholeSize = r.imageSize;
-    r.sSPBasic = settings_.basicSuite ? basic_.suite() : nullptr;
+    r.sSPBasic = settings_.basicSuite ? tables.basic : nullptr;
     r.descriptorParameters = settings_.descriptorProcs ? &descriptorBlock_ : nullptr;
     descriptorBlock_.descriptorParametersVersion = 1;
-    descriptorBlock_.readDescriptorProcs = scripting_.readProcs();
-    descriptorBlock_.writeDescriptorProcs = scripting_.writeProcs();
+    descriptorBlock_.readDescriptorProcs = tables.read;
+    descriptorBlock_.writeDescriptorProcs = tables.write;
 
     bigDocument_ = BigDocumentStruct{};
     bigDocument_.imageSize32 = VPoint{doc.height(), doc.width()};

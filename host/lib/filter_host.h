@@ -24,6 +24,7 @@
 #include "scripting_procs.h"
 #include "tile_exchange.h"
 #include "trace.h"
+#include "traced_procs.h"
 
 namespace qhost {
 
@@ -98,6 +99,9 @@ private:
     static Boolean AbortProcCB();
 
     void setupRecord(Document& doc);
+    // The procedure tables handed to the plug-in: the host's own, or
+    // logging ones when the trace is on.
+    HostProcTables procTables();
     void forgetHandles();
     void disposeDescriptor();
 
@@ -123,6 +127,7 @@ private:
     intptr_t dataSlot_ = 0;
     Document* doc_ = nullptr;
     std::unique_ptr<TileExchange> tiles_;
+    std::unique_ptr<TracedProcs> traced_;
     RunCallbacks callbacks_;
     bool unloaded_ = false;
 };
