@@ -1,11 +1,18 @@
 // quillantrix apply IN OUT: filters an image file as an image editor would
 // run the filter, and writes the result only when the whole run succeeded.
+// The filter's parameters come from the remembered registry entry, an
+// action file and the command line, in that order of precedence (last
+// wins); Finish's descriptor can be recorded as an action file.
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "action_file.h"
+#include "apply_script.h"
 #include "commands.h"
+#include "descriptor_text.h"
 #include "document.h"
 #include "exit_codes.h"
 #include "filter_availability.h"
@@ -16,7 +23,9 @@
 #include "plugin/host_result_codes.h"
 #include "plugin_module.h"
 #include "progress_bar.h"
+#include "registry_session.h"
 #include "result_code_text.h"
+#include "usage_error.h"
 
 namespace qcli {
 
@@ -30,11 +39,12 @@ struct ApplyOptions {
     std::string selection;
     std::string mask;
     bool quiet = false;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    std::string registry;
+    bool fresh = false;
+    std::string record;
+    ScriptInputs script;
+    // Filled after parsing: the parameter options that were given.
+    std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
 };
 
 // "256x128" -> width, height.
@@ -59,7 +69,53 @@ VRect ParseSelection(const std::string& text) {
     return VRect{int32_t(y), int32_t(x), int32_t(y + h), int32_t(x + w)};
 }
 
-int Run(const ApplyOptions& o) {
+// Number of single-character edits between two words.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The arguments the parser did not take, as one message naming the valid
+// options; empty when there were none.
+std::string UnexpectedArguments(const CLI::App& cmd) {
+    const std::vector<std::string> extras = cmd.remaining();
+    if (extras.empty()) return {};
+    const std::string& first = extras.front();
+    if (first.size() < 2 || first[0] != '-')
+        return "apply: unexpected argument '" + first + "' (apply takes one input and one output)";
+    const std::string name = first.substr(0, first.find('='));
+    std::vector<std::string> valid;
+    for (const CLI::Option* opt : cmd.get_options()) {
+        if (opt->get_positional()) continue;
+        for (const std::string& n : opt->get_lnames()) valid.push_back("--" + n);
+    }
+    std::string closest;
+    size_t best = 3;
+    for (const std::string& v : valid) {
+        const size_t d = EditDistance(name, v);
+        if (d < best) {
+            best = d;
+            closest = v;
+        }
+    }
+    std::string message = "apply: unknown option '" + name + "'";
+    if (!closest.empty()) message += " (did you mean " + closest + "?)";
+    message += "\nvalid options:";
+    for (const std::string& v : valid) message += " " + v;
+    return message;
+}
+
+int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd) {
     qhost::HostSettings settings;
     // The document is dropped when a run fails, so the host need not keep
     // the originals of the tiles it writes back.
@@ -71,12 +127,38 @@ int Run(const ApplyOptions& o) {
         return kExitUsage;
     }
 
-    std::unique_ptr<qhost::PluginModule> module;
-    try {
-        module = std::make_unique<qhost::PluginModule>(qhost::PluginModule::Load(o.plugin));
-    } catch (const qhost::ModuleError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
+    // The module whose parameters became options was loaded before the
+    // command line was parsed.
+    if (preloaded.module == nullptr || preloaded.path != o.plugin) {
+        std::cerr << "quillantrix: " << (preloaded.error.empty() ? "'" + o.plugin + "' was not loaded" : preloaded.error)
+                  << "\n";
         return kExitPluginError;
+    }
+    const qhost::PluginModule& module = *preloaded.module;
+    const std::string unexpected = UnexpectedArguments(cmd);
+    if (!unexpected.empty() && !preloaded.known()) {
+        // Without the terminology, parameter options cannot be told from
+        // mistakes.
+        std::cerr << "quillantrix: " << preloaded.error << "\n";
+        return kExitPluginError;
+    }
+    if (!unexpected.empty()) {
+        std::cerr << "quillantrix: " << unexpected << "\n";
+        return kExitUsage;
+    }
+
+    qhost::Descriptor script;
+    try {
+        for (const auto& [key, option] : o.parameterOptions)
+            if (option->count() == 0) o.script.options.erase(key);
+        if (!preloaded.known() && !o.script.sets.empty()) throw UsageError("--set: " + preloaded.error);
+        script = BuildScript(preloaded, o.script);
+    } catch (const UsageError& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const qhost::ActionFileError& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
     }
 
     qhost::Document doc;
@@ -98,24 +180,18 @@ int Run(const ApplyOptions& o) {
         return kExitFileError;
     }
 
-    std::string unavailable = qhost::FilterUnavailableReason(module->properties(), doc);
+    std::string unavailable = qhost::FilterUnavailableReason(module.properties(), doc);
     if (!unavailable.empty()) {
         std::cerr << "quillantrix: '" << o.input << "': " << unavailable << "\n";
         return kExitFileError;
     }
 
-    // Refuse an output that could not hold the image before any work.
-    try {
-        qhost::CheckImageWritable(o.output, doc.image);
-    } catch (const std::exception& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitFileError;
-    }
-
-    qhost::FilterHost host(module->entry(), settings);
-    // A run from the tool is never interactive: an (empty) descriptor with
-    // the play setting "no dialog".
-    host.SetScript(qhost::Descriptor{}, plugInDialogDontDisplay);
+    RegistrySession registry(o.registry, o.fresh);
+    qhost::FilterHost host(module.entry(), settings);
+    host.registry().entries() = registry.entries();
+    // A run from the tool is never interactive: the descriptor (empty when
+    // no parameter is given) comes with the play setting "no dialog".
+    host.SetScript(script, plugInDialogDontDisplay);
 
     InterruptWatch interrupt;
     ProgressBar bar("Filtering", !o.quiet && StderrIsTerminal());
@@ -127,9 +203,13 @@ int Run(const ApplyOptions& o) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bar.Finish();
+    const std::optional<qhost::Descriptor> recorded = host.RecordedScript();
     host.Unload();
     for (const std::string& problem : host.accounting().problems())
         std::cerr << "quillantrix: warning: the filter " << problem << "\n";
+    // Whatever the filter registered is remembered, also after a failure,
+    // as an image editor would.
+    registry.SaveIfChanged(host.registry().entries());
 
     if (outcome.result == userCanceledErr) {
         std::cerr << "quillantrix: " << (interrupt.interrupted() ? "interrupted" : "cancelled")
@@ -142,26 +222,54 @@ int Run(const ApplyOptions& o) {
                   << qhost::SelectorName(outcome.failedSelector) << "; nothing was written\n";
         return kExitPluginError;
     }
+    if (!o.record.empty() && !recorded) {
+        std::cerr << "quillantrix: the filter recorded no action; nothing was written\n";
+        return kExitPluginError;
+    }
     try {
         qhost::WriteImageAtomically(o.output, doc.image);
     } catch (const std::exception& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;
     }
+    if (!o.record.empty()) {
+        try {
+            qhost::WriteActionFileAtomically(o.record, *recorded,
+                                              [&preloaded](uint32_t key) { return preloaded.describe(key); });
+        } catch (const std::exception& e) {
+            std::cerr << "quillantrix: " << e.what() << " (the image was written)\n";
+            return kExitFileError;
+        }
+    }
     if (!o.quiet) {
         const double mp = double(doc.width()) * double(doc.height()) / 1e6;
         std::cerr << "Wrote " << o.output << " (" << doc.width() << " x " << doc.height()
                   << ", filtered in " << int(seconds * 1000 + 0.5) << " ms, "
                   << int(mp / (seconds > 0 ? seconds : 1e-9) + 0.5) << " Mpixel/s)\n";
+        if (!o.record.empty()) std::cerr << "Recorded the action in " << o.record << "\n";
     }
     return kExitSuccess;
 }
 
+std::string ParameterHelp(const qhost::ParameterOption& p) {
+    std::string help = p.description + " (" + qhost::KeyText(p.key) + ")";
+    if (*p.type == qhost::DescriptorItem::Type::Boolean) help += "; " + p.option + "=false turns it off";
+    return help;
+}
+
 }  // namespace
 
-CommandRunner AddApplyCommand(CLI::App& app) {
+const std::set<std::string>& ApplyOwnOptionNames() {
+    static const std::set<std::string> names = {"help",     "plugin", "tile",   "selection", "mask", "quiet",
+                                                "registry", "fresh",  "record", "action",    "set"};
+    return names;
+}
+
+CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     auto o = std::make_shared<ApplyOptions>();
     CLI::App* cmd = app.add_subcommand("apply", "Filter an image file");
+    // Unknown options are reported by Run with the list of valid ones.
+    cmd->allow_extras();
     cmd->add_option("IN", o->input, "Image to filter (TIFF, PNG, PGM/PPM/PAM, PFM)")->required();
     cmd->add_option("OUT", o->output, "Where to write the result (format by extension)")->required();
     cmd->add_option("--plugin", o->plugin, "Filter module to load")->capture_default_str();
@@ -169,7 +277,27 @@ CommandRunner AddApplyCommand(CLI::App& app) {
     cmd->add_option("--selection", o->selection, "Filter only the rectangle X,Y,WIDTH,HEIGHT");
     cmd->add_option("--mask", o->mask, "Filter through an 8-bit greyscale mask image of the same size");
     cmd->add_flag("--quiet", o->quiet, "No progress bar and no summary");
-    return [cmd, o]() { return cmd->parsed() ? Run(*o) : -1; };
+    CLI::Option* registry =
+        cmd->add_option("--registry", o->registry, "Registry file remembering the last run's values");
+    cmd->add_flag("--fresh", o->fresh, "Start from the defaults: no registry file is read or written")
+        ->excludes(registry);
+    cmd->add_option("--record", o->record, "Save the parameters the filter used as an action file");
+    cmd->add_option("--action", o->script.actionPath, "Replay an action file (options given too override it)");
+    cmd->add_option("--set", o->script.sets, "Set a parameter by its four-character key, KEY=VALUE")
+        ->allow_extra_args(false);
+    for (const qhost::ParameterOption& p : module.parameters) {
+        if (p.option.empty()) continue;
+        std::string& slot = o->script.options[p.key];
+        CLI::Option* opt = nullptr;
+        if (*p.type == qhost::DescriptorItem::Type::Boolean)
+            opt = cmd->add_flag(p.option, slot, ParameterHelp(p));
+        else
+            opt = cmd->add_option(p.option, slot, ParameterHelp(p))
+                      ->type_name(*p.type == qhost::DescriptorItem::Type::Float ? "NUMBER" : "INTEGER");
+        opt->group("Filter parameters (quillantrix params lists them)");
+        o->parameterOptions.emplace_back(p.key, opt);
+    }
+    return [cmd, o, &module]() { return cmd->parsed() ? Run(*o, module, *cmd) : -1; };
 }
 
 }  // namespace qcli

@@ -4,8 +4,13 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "module_parameters.h"
 
 int main(int argc, char** argv) {
+    // The module's terminology names the filter's parameters, which become
+    // options: it is read before the command line is parsed.
+    const qcli::ModuleParameters module = qcli::LoadModuleParameters(argc, argv, qcli::ApplyOwnOptionNames());
+
     CLI::App app{"quillantrix: the Quillantrix colour-grading filter on image files"};
     app.require_subcommand(1);
     // Paths may start with a slash (also under Wine): options are only ever
@@ -13,7 +18,10 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
     std::vector<qcli::CommandRunner> commands;
     commands.push_back(qcli::AddInfoCommand(app));
-    commands.push_back(qcli::AddApplyCommand(app));
+    commands.push_back(qcli::AddApplyCommand(app, module));
+    commands.push_back(qcli::AddParamsCommand(app, module));
+    commands.push_back(qcli::AddRegistryCommand(app, module));
+    commands.push_back(qcli::AddSideBySideCommand(app));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

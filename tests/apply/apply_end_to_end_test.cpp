@@ -101,8 +101,10 @@ std::string MessageFile() {
     return name + ".stderr.txt";
 }
 
+// Runs start from the defaults (--fresh): the user's remembered values
+// must not change what these tests expect.
 int RunTool(const std::string& args) {
-    int status = std::system((Tool() + " " + args + " --quiet 2>" + MessageFile()).c_str());
+    int status = std::system((Tool() + " " + args + " --quiet --fresh 2>" + MessageFile()).c_str());
 #if defined(_WIN32)
     return status;
 #else

@@ -11,7 +11,7 @@ if [ ! -x "$linux_tool" ]; then
   exit 1
 fi
 mkdir -p "$work" && cd "$work" || exit 1
-"$linux_tool" apply "$source_dir/resources/samples/chelsea.png" chelsea.ppm --quiet || exit 1
+"$linux_tool" apply "$source_dir/resources/samples/chelsea.png" chelsea.ppm --quiet --fresh || exit 1
 inputs=(chelsea.ppm)
 for f in "$linux_build"/tests/photo_in_*; do
   [ -f "$f" ] && cp "$f" . && inputs+=("$(basename "$f")")
@@ -20,8 +20,8 @@ status=0
 for input in "${inputs[@]}"; do
   ext=${input##*.}
   for tile in 256x256 97x61; do
-    "$linux_tool" apply "$input" "linux_${tile}_$input" --tile $tile --quiet || { echo "Linux tool failed on $input"; status=1; continue; }
-    "$source_dir/tools/wine-run.sh" "$windows_bin/quillantrix.exe" apply "$input" "windows_${tile}_$input" --tile $tile --quiet \
+    "$linux_tool" apply "$input" "linux_${tile}_$input" --tile $tile --quiet --fresh || { echo "Linux tool failed on $input"; status=1; continue; }
+    "$source_dir/tools/wine-run.sh" "$windows_bin/quillantrix.exe" apply "$input" "windows_${tile}_$input" --tile $tile --quiet --fresh \
       || { echo "Windows tool failed on $input"; status=1; continue; }
     if cmp -s "linux_${tile}_$input" "windows_${tile}_$input"; then
       echo "same: $input (tiles $tile)"

@@ -1,0 +1,173 @@
+// The registry file: entries kept exactly, written atomically, and a file
+// that cannot be understood moved aside rather than lost.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <limits>
+
+#include "registry_file.h"
+#include "tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qhost::DescriptorItem;
+using namespace tooltest;
+
+// A folder of the test's own, empty.
+std::string Folder() {
+    const std::string folder = TestName() + "_dir";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+qhost::RegistryEntries SampleEntries() {
+    qhost::RegistryEntry entry;
+    entry.persistent = true;
+    entry.descriptor.items = {
+        DescriptorItem::Float(FourCC("brgH"), 0.1),
+        DescriptorItem::Float(FourCC("conT"), -0.0),
+        DescriptorItem::Float(FourCC("bAdj"), std::numeric_limits<double>::denorm_min()),
+        DescriptorItem::Float(FourCC("satU"), std::numeric_limits<double>::infinity()),
+        DescriptorItem::Float(FourCC("lumC"), 1e300),
+        DescriptorItem::Integer(FourCC("Zoom"), std::numeric_limits<int32_t>::min()),
+        DescriptorItem::Integer(FourCC("Zmoh"), std::numeric_limits<int32_t>::max()),
+        DescriptorItem::Boolean(FourCC("ignS"), true),
+    };
+    qhost::RegistryEntries entries;
+    entries["b946c8cd-8356-4aad-ab0e-8230ea5a36e1"] = entry;
+    entries["\"quoted\" key"] = qhost::RegistryEntry{qhost::Descriptor{}, true};
+    entries["kept in memory only"] = qhost::RegistryEntry{entry.descriptor, false};
+    return entries;
+}
+
+TEST(RegistryFile, SavedEntriesLoadBackExactlyAndNoTemporaryFileRemains) {
+    const std::string folder = Folder();
+    // The configuration folder is made when missing.
+    const std::string path = folder + "/config/quillantrix/registry.json";
+    const qhost::RegistryEntries entries = SampleEntries();
+    qhost::SaveRegistryFile(path, entries);
+    qhost::SaveRegistryFile(path, entries);  // replacing an existing file
+
+    const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+    EXPECT_TRUE(load.warnings.empty());
+    EXPECT_TRUE(load.canSave);
+    ASSERT_EQ(load.entries.size(), 2u);  // the non-persistent entry is not kept
+    EXPECT_TRUE(qhost::SamePersistentEntries(load.entries, entries));
+    EXPECT_TRUE(load.entries.at("b946c8cd-8356-4aad-ab0e-8230ea5a36e1").descriptor ==
+                entries.at("b946c8cd-8356-4aad-ab0e-8230ea5a36e1").descriptor);
+    EXPECT_EQ(FilesIn(folder + "/config/quillantrix"), std::vector<std::string>{"registry.json"});
+}
+
+TEST(RegistryFile, AMissingFileIsAnEmptyRegistryWithoutWarning) {
+    const qhost::RegistryLoad load = qhost::LoadRegistryFile(Folder() + "/registry.json");
+    EXPECT_TRUE(load.entries.empty());
+    EXPECT_TRUE(load.warnings.empty());
+    EXPECT_TRUE(load.canSave);
+}
+
+TEST(RegistryFile, AFileThatCannotBeUnderstoodIsMovedAsideWithAWarning) {
+    const std::string head = "{\"format\": \"quillantrix-registry\", \"version\": 1, \"entries\": ";
+    const std::string texts[] = {
+        "",
+        "not json at all",
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+        "[]",
+        "{\"version\": 1, \"entries\": {}}",
+        "{\"format\": \"quillantrix-registry\", \"entries\": {}}",
+        head + "[]}",
+        head + "{\"e\": [[\"brgH\", \"float\"]]}}",
+        head + "{\"e\": [[\"brightness\", \"float\", 1.0]]}}",
+        head + "{\"e\": [[\"brgH\", \"double\", 1.0]]}}",
+        head + "{\"e\": [[\"brgH\", \"float\", \"1.0\"]]}}",
+        head + "{\"e\": [[\"Zoom\", \"integer\", 2147483648]]}}",
+        head + "{\"e\": [[\"Zoom\", \"integer\", 1.5]]}}",
+        head + "{\"e\": [[\"ignS\", \"boolean\", 1]]}}",
+        head + "{\"e\": [[\"brgH\", \"float\", 1.0], [\"brgH\", \"float\", 2.0]]}}",
+        head + "{\"e\": [[\"brgH\", \"float\", 1.0]]",
+    };
+    const std::string folder = Folder();
+    int n = 0;
+    for (const std::string& text : texts) {
+        const std::string path = folder + "/registry" + std::to_string(n++) + ".json";
+        WriteFile(path, text);
+        const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+        EXPECT_TRUE(load.entries.empty()) << text;
+        EXPECT_TRUE(load.canSave) << text;
+        ASSERT_EQ(load.warnings.size(), 1u) << text;
+        EXPECT_NE(load.warnings[0].find("is corrupt"), std::string::npos) << load.warnings[0];
+        EXPECT_NE(load.warnings[0].find(load.movedTo), std::string::npos) << load.warnings[0];
+        EXPECT_EQ(load.warnings[0].find('\n'), std::string::npos) << load.warnings[0];
+        EXPECT_EQ(load.movedTo.rfind(path + ".corrupt-", 0), 0u) << load.movedTo;
+        EXPECT_FALSE(Exists(path)) << text;
+        EXPECT_EQ(ReadFile(load.movedTo), text);
+    }
+}
+
+TEST(RegistryFile, TwoCorruptFilesInTheSameSecondKeepBothCopies) {
+    const std::string path = Folder() + "/registry.json";
+    WriteFile(path, "first");
+    const std::string first = qhost::LoadRegistryFile(path).movedTo;
+    WriteFile(path, "second");
+    const std::string second = qhost::LoadRegistryFile(path).movedTo;
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadFile(first), "first");
+    EXPECT_EQ(ReadFile(second), "second");
+}
+
+TEST(RegistryFile, ALaterFormatVersionIsLeftAloneAndNotOverwritten) {
+    const std::string path = Folder() + "/registry.json";
+    const std::string text = "{\"format\": \"quillantrix-registry\", \"version\": 2, \"entries\": {}}";
+    WriteFile(path, text);
+    const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+    EXPECT_FALSE(load.canSave);
+    ASSERT_EQ(load.warnings.size(), 1u);
+    EXPECT_NE(load.warnings[0].find("newer"), std::string::npos) << load.warnings[0];
+    EXPECT_TRUE(load.movedTo.empty());
+    EXPECT_EQ(ReadFile(path), text);
+}
+
+TEST(RegistryFile, TheLocationFollowsTheOptionTheEnvironmentAndTheConfigurationFolder) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    } saved[] = {{"QUILLANTRIX_REGISTRY", "", false}, {"XDG_CONFIG_HOME", "", false}, {"HOME", "", false},
+                 {"APPDATA", "", false}};
+    for (Saved& s : saved) {
+        const char* v = std::getenv(s.name);
+        s.set = v != nullptr;
+        if (v) s.value = v;
+    }
+    SetEnvironment("QUILLANTRIX_REGISTRY", "from-environment.json");
+    EXPECT_EQ(qhost::RegistryFilePath("chosen.json"), "chosen.json");
+    EXPECT_EQ(qhost::RegistryFilePath(), "from-environment.json");
+    SetEnvironment("QUILLANTRIX_REGISTRY", "");
+#if defined(_WIN32)
+    SetEnvironment("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
+    EXPECT_EQ(qhost::RegistryFilePath(), "C:\\Users\\u\\AppData\\Roaming\\Quillantrix\\registry.json");
+#else
+    SetEnvironment("HOME", "/home/u");
+    SetEnvironment("XDG_CONFIG_HOME", "/xdg");
+    EXPECT_EQ(qhost::RegistryFilePath(), "/xdg/quillantrix/registry.json");
+    SetEnvironment("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(qhost::RegistryFilePath(), "/home/u/.config/quillantrix/registry.json");
+    SetEnvironment("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(qhost::RegistryFilePath(), "/home/u/.config/quillantrix/registry.json");
+#endif
+    for (const Saved& s : saved) SetEnvironment(s.name, s.set ? s.value : "");
+}
+
+}  // namespace
