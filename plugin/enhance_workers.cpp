@@ -25,7 +25,12 @@
 namespace {
 
 constexpr int kMaxThreads = 64;
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(200);
+// Between two tiles the host's thread talks to the host (tens of
+// microseconds); a worker that spins that long is awake for the next tile.
+constexpr auto kWorkerSpin = std::chrono::microseconds(60);
+// The host's thread waits this long for the last chunk of the workers
+// before it sleeps.
+constexpr auto kCallerSpin = std::chrono::microseconds(30);
 
 unsigned CurrentFloatState() {
 #ifdef QUILLANTRIX_HAVE_MXCSR
@@ -76,15 +81,19 @@ struct WorkerPool {
     std::atomic<uint64_t> generation{0};
     std::atomic<int32_t> nextChunk{0};
     Job job;            // written under the mutex, between jobs
-    int running = 0;    // workers inside the current job, under the mutex
+    // Workers inside the current job: raised under the mutex (after the
+    // check that chunks are left), lowered when a worker is done.
+    std::atomic<int> running{0};
     int sleepers = 0;   // workers waiting on `wake`, under the mutex
     bool stop = false;  // under the mutex
     std::vector<std::thread> threads;
 
     void WorkerLoop() {
-        uint64_t seen = generation.load(std::memory_order_acquire);
+        // The generation the pool was made with: a job published before
+        // this thread got going is still new to it.
+        uint64_t seen = 0;
         for (;;) {
-            const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+            const auto spinUntil = std::chrono::steady_clock::now() + kWorkerSpin;
             for (int i = 0; generation.load(std::memory_order_acquire) == seen; ++i) {
                 if ((i & 63) == 63 && std::chrono::steady_clock::now() > spinUntil) break;
                 CpuRelax();
@@ -99,14 +108,16 @@ struct WorkerPool {
             seen = generation.load(std::memory_order_relaxed);
             if (nextChunk.load(std::memory_order_relaxed) >= job.chunks) continue;  // all claimed
             const Job mine = job;
-            ++running;
+            running.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
 
             SetFloatState(mine.floatState);
             DrainJob(mine, nextChunk);
 
-            lock.lock();
-            if (--running == 0) finished.notify_one();
+            if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                lock.lock();
+                finished.notify_one();
+            }
         }
     }
 
@@ -121,8 +132,16 @@ struct WorkerPool {
         }
         if (anyoneSleeping) wake.notify_all();
         DrainJob(newJob, nextChunk);
+        // Every chunk is claimed; wait for the workers that took some. The
+        // final check is made under the mutex, so a worker that has not
+        // joined by then sees that no chunk is left and stays out.
+        const auto spinUntil = std::chrono::steady_clock::now() + kCallerSpin;
+        for (int i = 0; running.load(std::memory_order_acquire) != 0; ++i) {
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() > spinUntil) break;
+            CpuRelax();
+        }
         std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&] { return running == 0; });
+        finished.wait(lock, [&] { return running.load(std::memory_order_acquire) == 0; });
     }
 
     void Stop() {
