@@ -142,6 +142,7 @@ TEST(ToolRegistry, ACorruptFileIsMovedAsideAndTheRunGoesOn) {
     ASSERT_NE(at, std::string::npos) << message;
     const std::string moved = message.substr(at + marker.size(), message.find('\'', at + marker.size()) - at - marker.size());
     EXPECT_EQ(ReadFile(moved), garbage);
+    std::remove(moved.c_str());  // one is left by every run otherwise
     // The run's values were remembered in a new file.
     const std::optional<qhost::RegistryEntries> entries = qhost::PeekRegistryFile(registry);
     ASSERT_TRUE(entries.has_value());
