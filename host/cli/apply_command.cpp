@@ -12,6 +12,7 @@
 #include "action_file.h"
 #include "apply_script.h"
 #include "commands.h"
+#include "settings_values.h"
 #include "descriptor_text.h"
 #include "document.h"
 #include "exit_codes.h"
@@ -42,6 +43,8 @@ struct ApplyOptions {
     std::string registry;
     bool fresh = false;
     std::string record;
+    std::string settingsFile;
+    bool trace = false;
     ScriptInputs script;
     // Filled after parsing: the parameter options that were given.
     std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
@@ -115,6 +118,21 @@ std::string UnexpectedArguments(const CLI::App& cmd) {
     return message;
 }
 
+// A settings file's eight values go over those of an action file; the
+// parameters given on the command line go over both.
+void PutSettingsValues(const ApplyOptions& o, qhost::Descriptor& script) {
+    const ParameterValues values = LoadSettingsValues(o.settingsFile);
+    for (int i = 0; i < kParameterCount; ++i) {
+        const DescriptorKeyID key = kSettingsValueKeys[i];
+        bool given = false;
+        for (const auto& [optionKey, option] : o.parameterOptions)
+            given = given || (optionKey == key && option->count() > 0);
+        for (const std::string& set : o.script.sets)
+            given = given || (set.size() > 4 && set[4] == '=' && qhost::KeyFromText(set.substr(0, 4)) == key);
+        if (!given) script.put(qhost::DescriptorItem::Float(key, values.at(i)));
+    }
+}
+
 int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd) {
     qhost::HostSettings settings;
     // The document is dropped when a run fails, so the host need not keep
@@ -153,6 +171,10 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
             if (option->count() == 0) o.script.options.erase(key);
         if (!preloaded.known() && !o.script.sets.empty()) throw UsageError("--set: " + preloaded.error);
         script = BuildScript(preloaded, o.script);
+        if (!o.settingsFile.empty()) PutSettingsValues(o, script);
+    } catch (const SettingsFileError& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
     } catch (const UsageError& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitUsage;
@@ -192,6 +214,8 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     // A run from the tool is never interactive: the descriptor (empty when
     // no parameter is given) comes with the play setting "no dialog".
     host.SetScript(script, plugInDialogDontDisplay);
+
+    if (o.trace) host.trace().setSink([](const std::string& line) { std::cerr << "trace: " << line << "\n"; });
 
     InterruptWatch interrupt;
     ProgressBar bar("Filtering", !o.quiet && StderrIsTerminal());
@@ -261,7 +285,8 @@ std::string ParameterHelp(const qhost::ParameterOption& p) {
 
 const std::set<std::string>& ApplyOwnOptionNames() {
     static const std::set<std::string> names = {"help",     "plugin", "tile",   "selection", "mask", "quiet",
-                                                "registry", "fresh",  "record", "action",    "set"};
+                                                "registry", "fresh",  "record", "action",    "set",
+                                                "settings", "trace"};
     return names;
 }
 
@@ -283,6 +308,9 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
         ->excludes(registry);
     cmd->add_option("--record", o->record, "Save the parameters the filter used as an action file");
     cmd->add_option("--action", o->script.actionPath, "Replay an action file (options given too override it)");
+    cmd->add_option("--settings", o->settingsFile,
+                    "Apply a settings file's eight values (parameters given too override them)");
+    cmd->add_flag("--trace", o->trace, "Log every call between the host and the filter to standard error");
     cmd->add_option("--set", o->script.sets, "Set a parameter by its four-character key, KEY=VALUE")
         ->allow_extra_args(false);
     for (const qhost::ParameterOption& p : module.parameters) {

@@ -21,6 +21,7 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module);
 CommandRunner AddParamsCommand(CLI::App& app, const ModuleParameters& module);
 CommandRunner AddRegistryCommand(CLI::App& app, const ModuleParameters& module);
 CommandRunner AddSideBySideCommand(CLI::App& app);
+CommandRunner AddSettingsCommand(CLI::App& app);
 
 // The names of apply's own options (without dashes), which parameters
 // cannot take.

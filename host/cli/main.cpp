@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     commands.push_back(qcli::AddParamsCommand(app, module));
     commands.push_back(qcli::AddRegistryCommand(app, module));
     commands.push_back(qcli::AddSideBySideCommand(app));
+    commands.push_back(qcli::AddSettingsCommand(app));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

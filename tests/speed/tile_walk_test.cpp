@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -113,18 +115,23 @@ TEST(TileWalk, WorkersShareTheRowsOfALargeRectangle) {
     WorkersGuard workersGuard;
     ASSERT_EQ(startEnhanceWorkers(4), 4);
     std::mutex mutex;
+    std::condition_variable joined;
     std::set<std::thread::id> seen;
     struct Context {
         std::mutex* mutex;
+        std::condition_variable* joined;
         std::set<std::thread::id>* seen;
-    } context{&mutex, &seen};
-    // Enough chunks, each slow enough, that more than one thread gets some.
+    } context{&mutex, &joined, &seen};
+    // Each chunk waits (for a while) until a second thread has taken one:
+    // however busy the machine, the run only finishes early if the work is
+    // really shared.
     runEnhanceWork(
         [](void* c, int32_t, int32_t) {
             auto* ctx = static_cast<Context*>(c);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            std::lock_guard<std::mutex> lock(*ctx->mutex);
+            std::unique_lock<std::mutex> lock(*ctx->mutex);
             ctx->seen->insert(std::this_thread::get_id());
+            ctx->joined->notify_all();
+            ctx->joined->wait_for(lock, std::chrono::seconds(20), [ctx] { return ctx->seen->size() > 1; });
         },
         &context, 64, 1);
     EXPECT_GT(seen.size(), 1u);
