@@ -21,6 +21,7 @@ struct RowWalk {
     unsigned char* data;
     int32_t rowBytes;
     size_t cols;
+    size_t pixelBytes;
 };
 
 // Row starts are always computed in bytes, so a row byte count that is not
@@ -28,17 +29,22 @@ struct RowWalk {
 // row functions read and write samples at any byte address.
 void EnhanceRowRange(void* context, int32_t first, int32_t last) {
     const RowWalk& walk = *static_cast<const RowWalk*>(context);
+    const size_t bytes = walk.cols * walk.pixelBytes;
     for (int32_t y = first; y < last; ++y) {
         unsigned char* row = walk.data + int64_t(y) * walk.rowBytes;
+        if (y + 1 < last) {
+            const unsigned char* next = row + walk.rowBytes;
+            for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(next + b, 1);
+        }
         walk.fn(row, row, walk.cols);
     }
 }
 
-void WalkRows(RowFn fn, void* data, int32_t rowBytes, VRect rect) {
+void WalkRows(RowFn fn, size_t pixelBytes, void* data, int32_t rowBytes, VRect rect) {
     const int32_t rows = rect.bottom - rect.top;
     const int32_t cols = rect.right - rect.left;
     if (fn == nullptr || data == nullptr || rows <= 0 || cols <= 0) return;
-    RowWalk walk{fn, static_cast<unsigned char*>(data), rowBytes, size_t(cols)};
+    RowWalk walk{fn, static_cast<unsigned char*>(data), rowBytes, size_t(cols), pixelBytes};
     int64_t grain = kChunkPixels / cols;
     if (grain < 1) grain = 1;
     runEnhanceWork(EnhanceRowRange, &walk, rows, int32_t(grain > rows ? rows : grain));
@@ -50,9 +56,9 @@ void enhanceRectangle(void* data, int32_t rowBytes, const void*, int32_t, VRect 
                       int16_t depth) {
     const EnhanceRowFunctions& f = enhanceRowFunctions();
     switch (depth) {
-        case 8: WalkRows(f.rgb8, data, rowBytes, rect); break;
-        case 16: WalkRows(f.rgb16, data, rowBytes, rect); break;
-        case 32: WalkRows(f.rgb32, data, rowBytes, rect); break;
+        case 8: WalkRows(f.rgb8, 3, data, rowBytes, rect); break;
+        case 16: WalkRows(f.rgb16, 6, data, rowBytes, rect); break;
+        case 32: WalkRows(f.rgb32, 12, data, rowBytes, rect); break;
         default: break;
     }
 }
@@ -61,9 +67,9 @@ void enhanceRectangle_SinglePlane(void* data, int32_t rowBytes, const void*, int
                                   int16_t depth) {
     const EnhanceRowFunctions& f = enhanceRowFunctions();
     switch (depth) {
-        case 8: WalkRows(f.gray8, data, rowBytes, rect); break;
-        case 16: WalkRows(f.gray16, data, rowBytes, rect); break;
-        case 32: WalkRows(f.gray32, data, rowBytes, rect); break;
+        case 8: WalkRows(f.gray8, 1, data, rowBytes, rect); break;
+        case 16: WalkRows(f.gray16, 2, data, rowBytes, rect); break;
+        case 32: WalkRows(f.gray32, 4, data, rowBytes, rect); break;
         default: break;
     }
 }
