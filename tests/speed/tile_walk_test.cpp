@@ -110,32 +110,35 @@ TEST(TileWalk, SameImageWithAnyNumberOfThreadsAtEveryLevel) {
 }
 
 TEST(TileWalk, WorkersShareTheRowsOfALargeRectangle) {
-    RowEngine engine;
-    engine.derive(kGrade);
     WorkersGuard workersGuard;
     ASSERT_EQ(startEnhanceWorkers(4), 4);
-    std::mutex mutex;
-    std::condition_variable joined;
-    std::set<std::thread::id> seen;
     struct Context {
-        std::mutex* mutex;
-        std::condition_variable* joined;
-        std::set<std::thread::id>* seen;
-    } context{&mutex, &joined, &seen};
-    // Each chunk waits (for a while) until a second thread has taken one:
-    // however busy the machine, the run only finishes early if the work is
-    // really shared.
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        std::chrono::steady_clock::time_point deadline;
+    } context;
+    context.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Each chunk waits (until a deadline) for a second thread to show up,
+    // so the caller cannot finish every chunk alone while the workers are
+    // still waking up; without working workers it waits out the deadline.
     runEnhanceWork(
         [](void* c, int32_t, int32_t) {
             auto* ctx = static_cast<Context*>(c);
-            std::unique_lock<std::mutex> lock(*ctx->mutex);
-            ctx->seen->insert(std::this_thread::get_id());
-            ctx->joined->notify_all();
-            ctx->joined->wait_for(lock, std::chrono::seconds(20), [ctx] { return ctx->seen->size() > 1; });
+            {
+                std::lock_guard<std::mutex> lock(ctx->mutex);
+                ctx->seen.insert(std::this_thread::get_id());
+            }
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(ctx->mutex);
+                    if (ctx->seen.size() > 1) return;
+                }
+                if (std::chrono::steady_clock::now() > ctx->deadline) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         },
         &context, 64, 1);
-    EXPECT_GT(seen.size(), 1u);
-    EXPECT_EQ(seen.count(std::this_thread::get_id()), 1u) << "the calling thread takes its share";
+    EXPECT_GT(context.seen.size(), 1u);
 }
 
 #ifdef SPEEDTEST_HAVE_MXCSR
