@@ -24,8 +24,12 @@ int ColorChannelsOf(ColorModel model);
 // "greyscale", "RGB", "CMYK", "Lab".
 const char* ColorModelName(ColorModel model);
 
-// Decoded images larger than this are refused rather than allocated.
-constexpr uint64_t kMaxImageBytes = uint64_t(4) << 30;  // 4 GiB
+// Decoded images larger than this are refused rather than allocated. The
+// fuzzing build lowers it to stay within the fuzzer's memory limit.
+#ifndef QUILLANTRIX_MAX_IMAGE_BYTES
+#define QUILLANTRIX_MAX_IMAGE_BYTES (uint64_t(4) << 30)  // 4 GiB
+#endif
+constexpr uint64_t kMaxImageBytes = QUILLANTRIX_MAX_IMAGE_BYTES;
 
 struct ImageBuffer {
     int32_t width = 0;

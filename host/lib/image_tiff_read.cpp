@@ -167,12 +167,25 @@ void ReadSeparateStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image,
     }
 }
 
+// Tiles may reach past the image's edges, but a tile far larger than the
+// image would let a small file claim a huge tile buffer: each side may be
+// the image's side rounded up to the tile grid's unit of 16, or 1024 (a
+// common tile size for small images), whichever is larger.
+uint64_t LargestTileSide(uint32_t imageSide) {
+    return std::max<uint64_t>((uint64_t(imageSide) + 15) / 16 * 16, 1024);
+}
+
 void ReadTiles(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, const TiffSession& session,
                const std::string& path, int64_t fileSize) {
     uint32_t tileWidth = 0, tileHeight = 0;
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
         !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) || tileWidth == 0 || tileHeight == 0)
         throw session.Failure("invalid TIFF tile size");
+    if (tileWidth > LargestTileSide(layout.width) || tileHeight > LargestTileSide(layout.height))
+        throw ImageFileError::Problem(path, "TIFF tiles of " + std::to_string(tileWidth) + " x " +
+                                                std::to_string(tileHeight) + " are larger than a " +
+                                                std::to_string(layout.width) + " x " +
+                                                std::to_string(layout.height) + " image needs");
     const bool separate = layout.planar == PLANARCONFIG_SEPARATE;
     const size_t sampleBytes = image.bytesPerSample();
     const size_t pixelBytes = image.pixelBytes();

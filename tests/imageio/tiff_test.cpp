@@ -413,4 +413,60 @@ TEST_F(ImageFileTest, DamagedTiffsGiveClearErrorsAndPrintNothing) {
     }
 }
 
+// A few hundred bytes must not make the reader claim a tile buffer of
+// gigabytes for a tiny image (found by fuzzing).
+TEST_F(ImageFileTest, TilesFarLargerThanTheImageAreRefused) {
+    // A 4 x 2 greyscale image in one deflated tile of 16384 x 16384.
+    const std::vector<uint8_t> data = Deflated(std::vector<uint8_t>(64, 7));
+    std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { bytes.push_back(uint8_t(v)); bytes.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xffff); put16(v >> 16); };
+    const struct { uint16_t tag, type; uint32_t value; } entries[] = {
+        {256, 4, 4}, {257, 4, 2}, {258, 3, 8}, {259, 3, COMPRESSION_ADOBE_DEFLATE}, {262, 3, 1},
+        {277, 3, 1}, {322, 4, 16384}, {323, 4, 16384}, {324, 4, 8 + 2 + 10 * 12 + 4},
+        {325, 4, uint32_t(data.size())},
+    };
+    put16(10);
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        put32(e.value);
+    }
+    put32(0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::string path = scratch.file("huge_tiles.tif");
+    WriteBytes(path, bytes);
+    const std::string message = ErrorOf(path);
+    EXPECT_NE(message.find("TIFF tiles of 16384 x 16384 are larger than a 4 x 2 image needs"),
+              std::string::npos)
+        << message;
+}
+
+// Tiles up to 1024 on a side, or up to the image rounded up to 16, still read.
+TEST_F(ImageFileTest, TilesLargerThanASmallImageStillRead) {
+    for (uint32_t side : {16u, 256u, 1024u}) {
+        SCOPED_TRACE(side);
+        const std::string path = scratch.file("tiles" + std::to_string(side) + ".tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 5u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3u);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, side);
+        std::vector<uint8_t> tile(size_t(side) * side, 0);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 5; ++x) tile[y * side + x] = uint8_t(10 * y + x);
+        ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0), 0);
+        TIFFClose(tif);
+        const ImageBuffer image = ReadImage(path);
+        ASSERT_EQ(image.pixels.size(), 15u);
+        EXPECT_EQ(image.pixels[14], 24);
+    }
+}
+
 #endif  // QUILLANTRIX_HAVE_TIFF
