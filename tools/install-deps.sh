@@ -10,6 +10,7 @@ packages=(
   libtiff-dev libpng-dev
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine64 xvfb x11-utils xauth time
+  clang libclang-rt-14-dev
 )
 
 missing=()
