@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_buffer_host.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"
@@ -30,29 +31,11 @@ constexpr int kWidth = 2000;
 constexpr int kHeight = 2000;  // 4.0 megapixels
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
-// ---- a host that hands out buffers from the heap ----
-
-std::map<BufferID, std::unique_ptr<char[]>>& hostBuffers() {
-    static std::map<BufferID, std::unique_ptr<char[]>> buffers;
-    return buffers;
-}
-
-extern "C" OSErr benchAllocate(int32_t size, BufferID* id) {
-    static BufferID next = 1;
-    *id = next++;
-    hostBuffers()[*id] = std::unique_ptr<char[]>(new char[size]);
-    return noErr;
-}
-extern "C" Ptr benchLock(BufferID id, Boolean) { return hostBuffers().at(id).get(); }
-extern "C" void benchUnlock(BufferID) {}
-extern "C" void benchFree(BufferID id) { hostBuffers().erase(id); }
-
-BufferProcs gBenchBufferProcs = {2, 5, benchAllocate, benchLock, benchUnlock, benchFree, nullptr};
 FilterRecord gBenchRecord{};
 parameterRecord gBenchParams{};
 
 void setUpHost() {
-    gBenchRecord.bufferProcs = &gBenchBufferProcs;
+    gBenchRecord.bufferProcs = BenchBufferProcs();
     gBenchRecord.imageMode = plugInModeRGBColor;
     gFilterRecord = &gBenchRecord;
     gParams = &gBenchParams;

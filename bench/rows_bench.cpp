@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_buffer_host.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_rows.h"
 #include "engine/internal_params.h"
@@ -37,23 +38,6 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
-// ---- a host that hands out buffers from the heap ----
-
-std::map<BufferID, std::unique_ptr<char[]>>& hostBuffers() {
-    static std::map<BufferID, std::unique_ptr<char[]>> buffers;
-    return buffers;
-}
-extern "C" OSErr rowsAllocate(int32_t size, BufferID* id) {
-    static BufferID next = 1;
-    *id = next++;
-    hostBuffers()[*id] = std::unique_ptr<char[]>(new char[size]);
-    return noErr;
-}
-extern "C" Ptr rowsLock(BufferID id, Boolean) { return hostBuffers().at(id).get(); }
-extern "C" void rowsUnlock(BufferID) {}
-extern "C" void rowsFree(BufferID id) { hostBuffers().erase(id); }
-
-BufferProcs gRowsBufferProcs = {2, 5, rowsAllocate, rowsLock, rowsUnlock, rowsFree, nullptr};
 FilterRecord gRowsRecord{};
 parameterRecord gRowsParams{};
 
@@ -265,7 +249,7 @@ BENCHMARK(BM_PreviewPlanar)
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRowsRecord.bufferProcs = &gRowsBufferProcs;
+    gRowsRecord.bufferProcs = BenchBufferProcs();
     gRowsRecord.imageMode = plugInModeRGBColor;
     gFilterRecord = &gRowsRecord;
     gRowsParams.values = DefaultGUI;
