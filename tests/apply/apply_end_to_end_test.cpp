@@ -13,13 +13,14 @@
 #include "image_io.h"
 #include "plugin/host_result_codes.h"
 #include "plugin_module.h"
+#include "tool_runner.h"
 
 namespace {
 
 using qhost::ColorModel;
 using qhost::Document;
 
-const std::string kPhoto = std::string(QUILLANTRIX_SOURCE_DIR) + "/resources/samples/chelsea.ppm";
+using tooltest::kPhoto;
 const ParameterValues kGrade = {{1.3, 12.0, 0.7, 1.5, 0.8, 0.3, 0.6, 0.1}};
 const ParameterValues kDefaults = {{1.0, 0.0, 0.75, 1.0, 1.0, 0.2126, 0.7152, 0.0722}};
 
@@ -82,43 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, PhotoThroughModule,
                                            PhotoCase{ColorModel::RGB, 32}, PhotoCase{ColorModel::Grey, 8},
                                            PhotoCase{ColorModel::Grey, 16}, PhotoCase{ColorModel::Grey, 32}));
 
-std::string Tool() {
-#if defined(_WIN32)
-    std::string module = qhost::PluginModule::DefaultPath();
-    return "\"" + module.substr(0, module.find_last_of("\\/") + 1) + "quillantrix.exe\"";
-#else
-    return std::string(QUILLANTRIX_BIN_DIR) + "/quillantrix";
-#endif
-}
+// Every run of the tool here starts from the defaults and draws no
+// progress bar.
+int RunTool(const std::string& args) { return tooltest::RunTool(args + " --quiet --fresh"); }
 
-// Each test writes its messages to a file of its own, as CTest runs tests
-// side by side in one folder.
-std::string MessageFile() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    return name + ".stderr.txt";
-}
-
-// Runs start from the defaults (--fresh): the user's remembered values
-// must not change what these tests expect.
-int RunTool(const std::string& args) {
-    int status = std::system((Tool() + " " + args + " --quiet --fresh 2>" + MessageFile()).c_str());
-#if defined(_WIN32)
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
-std::string ToolMessage() {
-    std::ifstream in(MessageFile());
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return all;
-}
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+using tooltest::Exists;
+using tooltest::ToolMessage;
 
 class PhotoThroughTool : public ::testing::TestWithParam<PhotoCase> {};
 
