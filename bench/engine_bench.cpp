@@ -6,7 +6,6 @@
 // The image is resources/samples/coffee.png unless QUILLANTRIX_BENCH_IMAGE
 // names another 8-bit PNG.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "bench_buffer_host.h"
+#include "bench_png.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"
@@ -59,22 +59,6 @@ struct Images {
     std::vector<uint16_t> rgb16;
     std::vector<float> rgb32;
 };
-
-std::vector<uint8_t> readPngRgb8(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        throw std::runtime_error("cannot read " + path + ": " + image.message);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        throw std::runtime_error("cannot decode " + path + ": " + image.message);
-    }
-    width = int(image.width);
-    height = int(image.height);
-    return pixels;
-}
 
 const Images& images() {
     static const Images built = [] {

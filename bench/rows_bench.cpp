@@ -9,7 +9,6 @@
 // Run: build/linux/bin/rows_bench [--benchmark_filter=...]
 // Levels the processor lacks are skipped.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "bench_buffer_host.h"
+#include "bench_png.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_rows.h"
 #include "engine/internal_params.h"
@@ -51,22 +51,6 @@ void deriveFor(bool fullPath) {
 }
 
 // ---- the image ----
-
-std::vector<uint8_t> readPngRgb8(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        throw std::runtime_error("cannot read " + path + ": " + image.message);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        throw std::runtime_error("cannot decode " + path + ": " + image.message);
-    }
-    width = int(image.width);
-    height = int(image.height);
-    return pixels;
-}
 
 // The photograph in mirrored tiles, at the requested depth (RGB, or the
 // first channel alone for one plane), made on first use.
