@@ -133,6 +133,12 @@ void PutSettingsValues(const ApplyOptions& o, qhost::Descriptor& script) {
     }
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Milliseconds(double seconds) { return int(seconds * 1000 + 0.5); }
+
 int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd) {
     qhost::HostSettings settings;
     // The document is dropped when a run fails, so the host need not keep
@@ -184,6 +190,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     }
 
     qhost::Document doc;
+    const auto readStarted = std::chrono::steady_clock::now();
     try {
         doc = qhost::MakeDocument(qhost::ReadImage(o.input));
         if (!o.selection.empty()) doc.selection = qhost::RectangleSelection(doc, ParseSelection(o.selection));
@@ -201,6 +208,8 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         std::cerr << "quillantrix: '" << o.input << "': " << e.what() << "\n";
         return kExitFileError;
     }
+
+    const double readSeconds = SecondsSince(readStarted);
 
     std::string unavailable = qhost::FilterUnavailableReason(module.properties(), doc);
     if (!unavailable.empty()) {
@@ -224,8 +233,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     callbacks.abort = [&interrupt] { return interrupt.interrupted(); };
     const auto started = std::chrono::steady_clock::now();
     qhost::RunOutcome outcome = host.Run(doc, callbacks);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = SecondsSince(started);
     bar.Finish();
     const std::optional<qhost::Descriptor> recorded = host.RecordedScript();
     host.Unload();
@@ -250,12 +258,14 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         std::cerr << "quillantrix: the filter recorded no action; nothing was written\n";
         return kExitPluginError;
     }
+    const auto writeStarted = std::chrono::steady_clock::now();
     try {
         qhost::WriteImageAtomically(o.output, doc.image);
     } catch (const std::exception& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;
     }
+    const double writeSeconds = SecondsSince(writeStarted);
     if (!o.record.empty()) {
         try {
             qhost::WriteActionFileAtomically(o.record, *recorded,
@@ -268,8 +278,9 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     if (!o.quiet) {
         const double mp = double(doc.width()) * double(doc.height()) / 1e6;
         std::cerr << "Wrote " << o.output << " (" << doc.width() << " x " << doc.height()
-                  << ", filtered in " << int(seconds * 1000 + 0.5) << " ms, "
-                  << int(mp / (seconds > 0 ? seconds : 1e-9) + 0.5) << " Mpixel/s)\n";
+                  << ", read in " << Milliseconds(readSeconds) << " ms, filtered in "
+                  << Milliseconds(seconds) << " ms, " << int(mp / (seconds > 0 ? seconds : 1e-9) + 0.5)
+                  << " Mpixel/s, written in " << Milliseconds(writeSeconds) << " ms)\n";
         if (!o.record.empty()) std::cerr << "Recorded the action in " << o.record << "\n";
     }
     return kExitSuccess;

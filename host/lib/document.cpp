@@ -60,7 +60,7 @@ Selection MaskSelection(const Document& doc, const ImageBuffer& mask) {
     if (mask.model != ColorModel::Grey || mask.depth != 8 || mask.alphaChannels != 0)
         throw std::runtime_error("the mask must be an 8-bit greyscale image without alpha");
     Selection s;
-    s.mask = mask.pixels;
+    s.mask.assign(mask.pixels.begin(), mask.pixels.end());
     int32_t top = mask.height, left = mask.width, bottom = 0, right = 0;
     for (int32_t y = 0; y < mask.height; ++y) {
         const uint8_t* row = s.mask.data() + size_t(y) * size_t(mask.width);

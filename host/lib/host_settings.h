@@ -30,6 +30,11 @@ struct HostSettings {
     // that discards the document on failure may turn this off to save the
     // memory of the journal.
     bool restoreOnFailure = true;
+    // Hand the plug-in the document's own rows as the output tile when it
+    // asks for every plane of an unmasked, unpadded document: its writes
+    // land in place, with no copy out and none back. Off: every output
+    // tile is a copy, written back at the next advanceState.
+    bool directOutputTiles = true;
 };
 
 }  // namespace qhost

@@ -81,7 +81,7 @@ ImageBuffer MakeImageBuffer(int32_t width, int32_t height, int depth, ColorModel
     image.model = model;
     image.colorChannels = ColorChannelsOf(model);
     image.alphaChannels = alphaChannels;
-    image.pixels.assign(size_t(ImageByteSize(width, height, depth, image.channels())), 0);
+    image.pixels = PixelStorage(size_t(ImageByteSize(width, height, depth, image.channels())));
     return image;
 }
 

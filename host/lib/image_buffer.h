@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "pixel_storage.h"
+
 namespace qhost {
 
 enum class ColorModel { Grey, RGB, CMYK, Lab };
@@ -38,7 +40,7 @@ struct ImageBuffer {
     ColorModel model = ColorModel::RGB;
     int colorChannels = 3;
     int alphaChannels = 0;
-    std::vector<uint8_t> pixels;
+    PixelStorage pixels;
 
     int channels() const { return colorChannels + alphaChannels; }
     size_t bytesPerSample() const { return size_t(depth / 8); }
@@ -62,7 +64,7 @@ std::string ImageLayoutProblem(int64_t width, int64_t height, int depth, ColorMo
 // Decoded size in bytes of a valid layout (see ImageLayoutProblem).
 uint64_t ImageByteSize(int64_t width, int64_t height, int depth, int channels);
 
-// A zero-filled image of the given shape; throws std::invalid_argument with
+// A zero-filled image of the given shape (its memory is not written); throws std::invalid_argument with
 // ImageLayoutProblem's text when the shape cannot be held.
 ImageBuffer MakeImageBuffer(int32_t width, int32_t height, int depth, ColorModel model,
                             int alphaChannels = 0);

@@ -48,6 +48,11 @@ bool TileExchange::valid(const Request& r, int32_t factor) const {
            r.rect.right <= width && r.lo >= 0 && r.lo <= r.hi && r.hi < doc_.planes();
 }
 
+bool TileExchange::directOutput(const Request& r) const {
+    return settings_.directOutputTiles && settings_.rowPadding == 0 && !doc_.hasMask() &&
+           r.lo == 0 && r.planes() == doc_.planes() && doc_.rowBytes() <= size_t(INT32_MAX);
+}
+
 int32_t TileExchange::rowBytesFor(const Request& r) const {
     return (r.rect.right - r.rect.left) * r.planes() * doc_.bytesPerSample() + settings_.rowPadding;
 }
@@ -258,7 +263,12 @@ OSErr TileExchange::Advance(FilterRecord& record) {
             copyOutReduced(in, factor, in_, record.inRowBytes, settings_.rowPadding);
         record.inData = in_.data();
     }
-    if (!out.empty()) {
+    if (!out.empty() && directOutput(out)) {
+        if (settings_.restoreOnFailure) journal(out);
+        record.outRowBytes = int32_t(doc_.rowBytes());
+        record.outData = doc_.image.pixels.data() + size_t(out.rect.top) * doc_.rowBytes() +
+                         size_t(out.rect.left) * size_t(doc_.planes()) * size_t(doc_.bytesPerSample());
+    } else if (!out.empty()) {
         record.outRowBytes = rowBytesFor(out);
         copyOut(out, out_, record.outRowBytes, settings_.rowPadding);
         record.outData = out_.data();

@@ -1,7 +1,8 @@
 // The host's side of advanceState: delivers the requested rectangles and
 // planes of the document to the plug-in, interleaved, and writes each
 // returned output tile back (blended through the selection mask) before
-// delivering the next one. Keeps the original pixels of what it wrote
+// delivering the next one. When the output is every plane of an unmasked
+// document, the output tile is the document's own rows instead. Keeps the original pixels of what it wrote
 // back, so that a failed run can be undone.
 //
 // Input at a reduced rate: when inputRate is a whole number n > 1 (n x
@@ -60,6 +61,9 @@ private:
     static int32_t rateFactor(Fixed inputRate);
     bool valid(const Request& r, int32_t factor = 1) const;
     int32_t rowBytesFor(const Request& r) const;
+    // Whether the output tile can be the document's own rows (see
+    // HostSettings::directOutputTiles).
+    bool directOutput(const Request& r) const;
     // Copies the request's pixels into buffer, rows rowBytes apart, each
     // followed by padding bytes of a known value.
     void copyOut(const Request& r, std::vector<uint8_t>& buffer, int32_t rowBytes,

@@ -108,7 +108,7 @@ TEST_F(ImageFileTest, RescalesOtherMaxvalsToTheFullRange) {
     WriteBytes(scratch.file("seven.pgm"), Concat(Bytes("P5 3 1 7\n"), {7, 3, 0}));
     const ImageBuffer small = ReadImage(scratch.file("seven.pgm"));
     ASSERT_EQ(small.depth, 8);
-    EXPECT_EQ(small.pixels, (std::vector<uint8_t>{255, 109, 0}));
+    EXPECT_EQ(small.pixels, (PixelStorage{255, 109, 0}));
 
     WriteBytes(scratch.file("thousand.ppm"), Concat(Bytes("P6 1 1 1000\n"), {0x03, 0xe8, 0x01, 0xf4, 0, 0}));
     const ImageBuffer wide = ReadImage(scratch.file("thousand.ppm"));
@@ -125,7 +125,7 @@ TEST_F(ImageFileTest, ReadsPamHeadersWithCommentsAndCmyk) {
     const ImageBuffer image = ReadImage(path);
     EXPECT_EQ(image.model, ColorModel::CMYK);
     EXPECT_EQ(image.alphaChannels, 0);
-    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(image.pixels, (PixelStorage{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(ImageFileTest, ReadsPfmBottomRowFirstInEitherByteOrder) {

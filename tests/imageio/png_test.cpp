@@ -119,7 +119,7 @@ TEST_F(ImageFileTest, SamplePhotographMatchesLibpngsOwnDecoding) {
     reference.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&reference, SamplePhotograph().c_str()));
     reference.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(reference));
+    PixelStorage pixels(PNG_IMAGE_SIZE(reference));
     ASSERT_TRUE(png_image_finish_read(&reference, nullptr, pixels.data(), 0, nullptr));
     EXPECT_EQ(photo.pixels, pixels);
 
@@ -149,19 +149,19 @@ TEST_F(ImageFileTest, ExpandsPaletteAndLowDepthPngs) {
     const ImageBuffer rgb = ReadImage(scratch.file("palette.png"));
     EXPECT_EQ(rgb.model, ColorModel::RGB);
     EXPECT_EQ(rgb.alphaChannels, 0);
-    EXPECT_EQ(rgb.pixels, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 10, 20, 30}));
+    EXPECT_EQ(rgb.pixels, (PixelStorage{10, 20, 30, 40, 50, 60, 70, 80, 90, 10, 20, 30}));
 
     WriteBytes(scratch.file("palette_alpha.png"),
                HandMadePng(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{1, 2}}, {{"PLTE", palette}, {"tRNS", {255, 128}}}));
     const ImageBuffer rgba = ReadImage(scratch.file("palette_alpha.png"));
     EXPECT_EQ(rgba.alphaChannels, 1);
-    EXPECT_EQ(rgba.pixels, (std::vector<uint8_t>{40, 50, 60, 128, 70, 80, 90, 255}));
+    EXPECT_EQ(rgba.pixels, (PixelStorage{40, 50, 60, 128, 70, 80, 90, 255}));
 
     WriteBytes(scratch.file("bilevel.png"), HandMadePng(8, 1, 1, PNG_COLOR_TYPE_GRAY, {{0b10100000}}));
     const ImageBuffer grey = ReadImage(scratch.file("bilevel.png"));
     EXPECT_EQ(grey.model, ColorModel::Grey);
     EXPECT_EQ(grey.depth, 8);
-    EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{255, 0, 255, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(grey.pixels, (PixelStorage{255, 0, 255, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ImageFileTest, DamagedPngsGiveClearErrorsAndPrintNothing) {

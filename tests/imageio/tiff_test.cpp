@@ -52,7 +52,7 @@ uint16_t PhotometricOf(ColorModel model) {
 // The image's samples as a TIFF file stores them: 16-bit samples on
 // 0..65535, CIELab's a* and b* as signed values.
 std::vector<uint8_t> FileSamples(const ImageBuffer& image) {
-    std::vector<uint8_t> bytes = image.pixels;
+    std::vector<uint8_t> bytes(image.pixels.begin(), image.pixels.end());
     const size_t channels = size_t(image.channels());
     for (size_t i = 0; i < image.sampleCount(); ++i) {
         const bool ab = image.model == ColorModel::Lab && (i % channels == 1 || i % channels == 2);
@@ -240,7 +240,7 @@ TEST_F(ImageFileTest, TiffLabSignedABBecomesOffset) {
     }
     const ImageBuffer image8 = ReadImage(lab8);
     ASSERT_EQ(image8.model, ColorModel::Lab);
-    EXPECT_EQ(image8.pixels, (std::vector<uint8_t>{0, 0, 255, 100, 128, 128, 127, 129, 127}));
+    EXPECT_EQ(image8.pixels, (PixelStorage{0, 0, 255, 100, 128, 128, 127, 129, 127}));
 
     const std::string lab16 = scratch.file("lab16.tif");
     {
@@ -286,7 +286,7 @@ TEST_F(ImageFileTest, TiffIccLabIsReadAsStored) {
     TIFFClose(tif);
     const ImageBuffer image = ReadImage(path);
     EXPECT_EQ(image.model, ColorModel::Lab);
-    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{200, 128, 10}));
+    EXPECT_EQ(image.pixels, (PixelStorage{200, 128, 10}));
 }
 
 TEST_F(ImageFileTest, TiffWrittenContiguousWithExtraSamplesAsAlpha) {
@@ -377,8 +377,8 @@ TEST_F(ImageFileTest, DamagedTiffsGiveClearErrorsAndPrintNothing) {
     // Whole, both read back; cut, both are truncated.
     WriteBytes(scratch.file("plain.tif"), plain);
     WriteBytes(scratch.file("deflated.tif"), deflated);
-    EXPECT_EQ(ReadImage(scratch.file("plain.tif")).pixels, raw);
-    EXPECT_EQ(ReadImage(scratch.file("deflated.tif")).pixels, raw);
+    EXPECT_EQ(ReadImage(scratch.file("plain.tif")).pixels, PixelStorage(raw.begin(), raw.end()));
+    EXPECT_EQ(ReadImage(scratch.file("deflated.tif")).pixels, PixelStorage(raw.begin(), raw.end()));
 
     WriteImage(scratch.file("whole.tif"), PatternImage(64, 64, 16, ColorModel::RGB, 0));
     std::vector<uint8_t> directoryLost = ReadBytes(scratch.file("whole.tif"));

@@ -105,6 +105,39 @@ TEST(HostInputRate, RefusesRatesThatAreNotWholeAndAreasOutsideTheReducedImage) {
     EXPECT_EQ(ex.tiles.Advance(ex.record), filterBadParameters);
 }
 
+// Output tiles: every plane of an unmasked document is handed out as the
+// document's own rows, so a write lands at once; a subset of the planes is
+// a copy that lands at the next advanceState. Either way the input tile is
+// a copy taken before the plug-in writes.
+TEST(HostOutputTiles, AllPlanesAreWrittenInPlaceAndSubsetsAtTheNextAdvance) {
+    for (const bool direct : {true, false}) {
+        for (const int16_t hi : {3, 1}) {
+            Document doc = PatternDocument(9, 5, ColorModel::RGB, 8, 1);  // 4 planes
+            const Document before = doc;
+            Exchange ex(doc);
+            ex.settings.directOutputTiles = direct;
+            FilterRecord& r = ex.record;
+            r.inRect = r.outRect = Rect16{1, 2, 4, 7};
+            r.inLoPlane = r.outLoPlane = 0;
+            r.inHiPlane = r.outHiPlane = hi;
+            ASSERT_EQ(ex.tiles.Advance(r), noErr);
+            const bool inPlace = direct && hi == 3;
+            EXPECT_EQ(r.outRowBytes, inPlace ? int32_t(doc.rowBytes()) : 5 * (hi + 1)) << direct << hi;
+            EXPECT_EQ(r.outData == doc.image.row(1) + 2 * 4, inPlace) << direct << hi;
+            EXPECT_NE(r.inData, r.outData);
+
+            auto* out = static_cast<uint8_t*>(r.outData);
+            out[0] = uint8_t(~before.image.row(1)[8]);
+            EXPECT_EQ(static_cast<const uint8_t*>(r.inData)[0], before.image.row(1)[8]);
+            EXPECT_EQ(doc.image.row(1)[8] != before.image.row(1)[8], inPlace) << direct << hi;
+
+            r.inRect = r.outRect = Rect16{0, 0, 0, 0};
+            ASSERT_EQ(ex.tiles.Advance(r), noErr);
+            EXPECT_EQ(doc.image.row(1)[8], uint8_t(~before.image.row(1)[8])) << direct << hi;
+        }
+    }
+}
+
 TEST(HostDisplay, DrawsPlanarRGBAndGreyIntoFramesPerContext) {
     qhost::DisplayFrames frames;
     // A 3 x 2 RGB map whose bounds start at (10, 20), planes 6 bytes apart.

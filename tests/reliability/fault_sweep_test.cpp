@@ -27,7 +27,7 @@ qhost::Descriptor GradeScript() {
 
 struct RunResult {
     int16_t result = 0;
-    std::vector<uint8_t> pixels;
+    qhost::PixelStorage pixels;
     int events = 0;
     std::vector<std::string> problems;
 };

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         Quirk{"tiles of one pixel", [](qhost::HostSettings& s) { s.tileWidth = s.tileHeight = 1; }},
         Quirk{"one tile for the whole image",
               [](qhost::HostSettings& s) { s.tileWidth = s.tileHeight = 32767; }},
-        Quirk{"no big-document data", [](qhost::HostSettings& s) { s.bigDocumentData = false; }}),
+        Quirk{"no big-document data", [](qhost::HostSettings& s) { s.bigDocumentData = false; }},
+        Quirk{"output tiles copied and written back",
+              [](qhost::HostSettings& s) { s.directOutputTiles = false; }}),
     QuirkName);
 
 TEST_F(PluginHostTest, TraceLogsEveryKindOfCallAndChangesNothing) {
