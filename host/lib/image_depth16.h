@@ -10,17 +10,27 @@ namespace qhost {
 
 constexpr uint16_t kHostMax16 = 32768;
 
+// (file * 32768 + 32767) / 65535, which for every 16-bit value equals
+// (file + 1) / 2: a form the compiler turns into vector code.
 constexpr uint16_t HostFromFile16(uint16_t file) {
-    return uint16_t((uint32_t(file) * 32768u + 32767u) / 65535u);
+    return uint16_t((uint32_t(file) + 1u) >> 1);
 }
 
 // Host values above 32768 are out of range and are written as 65535.
+// In range, (host * 65535 + 16384) / 32768, which equals 2 * host less one
+// above 16384: a form that stays in 16-bit vector lanes.
 constexpr uint16_t FileFromHost16(uint16_t host) {
-    return host >= kHostMax16 ? uint16_t(65535) : uint16_t((uint32_t(host) * 65535u + 16384u) / 32768u);
+    const uint16_t doubled = uint16_t(host + host);
+    const uint16_t adjusted = uint16_t(doubled - uint16_t(host > 16384));
+    return host >= kHostMax16 ? uint16_t(65535) : adjusted;
 }
 
 inline void HostFromFile16InPlace(uint16_t* samples, size_t count) {
     for (size_t i = 0; i < count; ++i) samples[i] = HostFromFile16(samples[i]);
+}
+
+inline void FileFromHost16Copy(const uint16_t* from, uint16_t* to, size_t count) {
+    for (size_t i = 0; i < count; ++i) to[i] = FileFromHost16(from[i]);
 }
 
 }  // namespace qhost

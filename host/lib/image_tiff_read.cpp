@@ -11,6 +11,7 @@
 #include "image_file.h"
 #include "image_tiff.h"
 #include "image_tiff_session.h"
+#include "image_tiff_strip_reader.h"
 
 namespace qhost {
 
@@ -122,6 +123,65 @@ TiffLayout ReadLayout(TIFF* tif, const std::string& path) {
     throw session.Failure("cannot decode image data");
 }
 
+// File samples to host samples, in place: 16-bit values mapped to
+// 0..32768, CIELab's signed a* and b* moved to offset form first.
+void ConvertToHost(const TiffLayout& layout, const ImageBuffer& image, uint8_t* bytes, size_t count) {
+    const size_t channels = size_t(image.channels());
+    if (image.depth == 8 && layout.signedAB) {
+        for (size_t i = 0; i < count; i += channels) {
+            bytes[i + 1] ^= 0x80;
+            bytes[i + 2] ^= 0x80;
+        }
+    } else if (image.depth == 16) {
+        uint16_t* samples = reinterpret_cast<uint16_t*>(bytes);
+        if (layout.signedAB) {
+            for (size_t i = 0; i < count; i += channels) {
+                samples[i + 1] ^= 0x8000;
+                samples[i + 2] ^= 0x8000;
+            }
+        }
+        HostFromFile16InPlace(samples, count);
+    }
+}
+
+void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
+    ConvertToHost(layout, image, image.pixels.data(), image.sampleCount());
+}
+
+// Uncompressed strips in the machine's byte order and the usual bit order
+// are the samples themselves: they are read straight from the file into
+// the image's rows, on several threads. Returns false when the file is not
+// of that kind, or its strips are not where and as large as they must be,
+// and libtiff reads it instead.
+bool ReadRawStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, uint32_t rowsPerStrip,
+                   const TiffSession& session, const std::string& path, int64_t fileSize) {
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (layout.compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB ||
+        (TIFFIsByteSwapped(tif) && image.depth != 8) || fileSize < 0)
+        return false;
+    const size_t rowBytes = image.rowBytes();
+    std::vector<StripRead> strips;
+    for (uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+        const uint32_t strip = TIFFComputeStrip(tif, row, 0);
+        StripRead read;
+        read.offset = TIFFGetStrileOffset(tif, strip);
+        read.bytes = size_t(rows) * rowBytes;
+        read.destination = image.row(int32_t(row));
+        if (TIFFGetStrileByteCount(tif, strip) < read.bytes) return false;
+        strips.push_back(read);
+    }
+    const int64_t failed = ReadStripsInParallel(TIFFFileno(tif), strips, [&](uint8_t* bytes, size_t n) {
+        ConvertToHost(layout, image, bytes, n / image.bytesPerSample());
+    });
+    if (failed >= 0) {
+        const uint32_t row = uint32_t(failed) * rowsPerStrip;
+        ChunkFailure(tif, session, path, TIFFComputeStrip(tif, row, 0), fileSize);
+    }
+    return true;
+}
+
 void ReadContiguousStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image,
                           const TiffSession& session, const std::string& path, int64_t fileSize) {
     const size_t rowBytes = image.rowBytes();
@@ -130,12 +190,16 @@ void ReadContiguousStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& imag
     uint32_t rowsPerStrip = layout.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
+    if (ReadRawStrips(tif, layout, image, rowsPerStrip, session, path, fileSize)) return;
     for (uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, layout.height - row);
         const uint32_t strip = TIFFComputeStrip(tif, row, 0);
         const tmsize_t wanted = tmsize_t(rows) * tmsize_t(rowBytes);
         if (TIFFReadEncodedStrip(tif, strip, image.row(int32_t(row)), wanted) != wanted)
             ChunkFailure(tif, session, path, strip, fileSize);
+        // Converted while the strip is still in the cache.
+        ConvertToHost(layout, image, image.row(int32_t(row)),
+                      size_t(rows) * size_t(layout.width) * size_t(image.channels()));
     }
 }
 
@@ -219,29 +283,6 @@ void ReadTiles(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, const Ti
     }
 }
 
-// File samples to host samples: 16-bit values mapped to 0..32768, CIELab's
-// signed a* and b* moved to offset form first.
-void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
-    const size_t count = image.sampleCount();
-    const size_t channels = size_t(image.channels());
-    if (image.depth == 8 && layout.signedAB) {
-        uint8_t* samples = image.pixels.data();
-        for (size_t i = 0; i < count; i += channels) {
-            samples[i + 1] ^= 0x80;
-            samples[i + 2] ^= 0x80;
-        }
-    } else if (image.depth == 16) {
-        uint16_t* samples = image.samples<uint16_t>();
-        if (layout.signedAB) {
-            for (size_t i = 0; i < count; i += channels) {
-                samples[i + 1] ^= 0x8000;
-                samples[i + 2] ^= 0x8000;
-            }
-        }
-        HostFromFile16InPlace(samples, count);
-    }
-}
-
 // Where the header says the first directory starts (0 when the header is
 // unreadable); libtiff writes the directory last, so a cut file loses it.
 uint64_t FirstDirectoryOffset(std::FILE* file) {
@@ -297,13 +338,15 @@ ImageBuffer ReadTiff(const std::string& path) {
 
     ImageBuffer image = MakeImageBuffer(int32_t(layout.width), int32_t(layout.height),
                                         layout.bitsPerSample, layout.model, alphaChannels);
-    if (TIFFIsTiled(t))
+    if (TIFFIsTiled(t)) {
         ReadTiles(t, layout, image, session, path, fileSize);
-    else if (layout.planar == PLANARCONFIG_SEPARATE)
+        ConvertToHost(layout, image);
+    } else if (layout.planar == PLANARCONFIG_SEPARATE) {
         ReadSeparateStrips(t, layout, image, session, path, fileSize);
-    else
+        ConvertToHost(layout, image);
+    } else {
         ReadContiguousStrips(t, layout, image, session, path, fileSize);
-    ConvertToHost(layout, image);
+    }
     return image;
 }
 

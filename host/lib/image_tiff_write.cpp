@@ -1,4 +1,7 @@
-// Writing TIFF files: contiguous, uncompressed strips, one row buffer.
+// Writing TIFF files: contiguous, uncompressed strips of about 256 KiB.
+// Samples the file stores as the host holds them are written straight from
+// the image; the others go through one strip buffer.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +17,13 @@ namespace {
 
 // Images near the 4 GiB offset limit of classic TIFF are written as BigTIFF.
 constexpr uint64_t kBigTiffThreshold = uint64_t(0xF0000000);
+// The size a strip is made up to, in whole rows (at least one).
+constexpr size_t kStripBytes = size_t(256) << 10;
+
+uint32_t RowsPerStrip(const ImageBuffer& image) {
+    const size_t rows = kStripBytes / image.rowBytes();
+    return uint32_t(std::clamp<size_t>(rows, 1, size_t(image.height)));
+}
 
 uint16_t PhotometricOf(ColorModel model) {
     switch (model) {
@@ -42,19 +52,23 @@ bool SetFields(TIFF* tif, const ImageBuffer& image) {
         const std::vector<uint16_t> kinds(size_t(image.alphaChannels), uint16_t(EXTRASAMPLE_UNASSALPHA));
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(kinds.size()), kinds.data());
     }
-    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(image));
 }
 
-// One row of host samples in the file's representation.
-void ToFileRow(const ImageBuffer& image, int32_t y, std::vector<uint8_t>& out) {
-    const size_t rowBytes = image.rowBytes();
-    const size_t samples = size_t(image.width) * size_t(image.channels());
+// Whether the file stores the samples exactly as the host holds them.
+bool SamplesAsHeld(const ImageBuffer& image) {
+    return image.depth == 32 || (image.depth == 8 && image.model != ColorModel::Lab);
+}
+
+// Rows of host samples in the file's representation.
+void ToFileRows(const ImageBuffer& image, int32_t y, uint32_t rows, std::vector<uint8_t>& out) {
+    const size_t samples = size_t(image.width) * size_t(image.channels()) * rows;
     const size_t channels = size_t(image.channels());
     const bool lab = image.model == ColorModel::Lab;
     if (image.depth == 16) {
         const auto* from = reinterpret_cast<const uint16_t*>(image.row(y));
         auto* to = reinterpret_cast<uint16_t*>(out.data());
-        for (size_t i = 0; i < samples; ++i) to[i] = FileFromHost16(from[i]);
+        FileFromHost16Copy(from, to, samples);
         if (lab) {
             for (size_t i = 0; i < samples; i += channels) {
                 to[i + 1] ^= 0x8000;
@@ -63,7 +77,7 @@ void ToFileRow(const ImageBuffer& image, int32_t y, std::vector<uint8_t>& out) {
         }
         return;
     }
-    std::memcpy(out.data(), image.row(y), rowBytes);
+    std::memcpy(out.data(), image.row(y), image.rowBytes() * rows);
     if (lab && image.depth == 8) {
         for (size_t i = 0; i < samples; i += channels) {
             out[i + 1] ^= 0x80;
@@ -93,11 +107,27 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     if (!tif) throw session.Failure("cannot create TIFF file");
     if (!SetFields(tif.get(), image)) throw session.Failure("cannot set TIFF fields");
 
-    std::vector<uint8_t> row(image.rowBytes());
-    for (int32_t y = 0; y < image.height; ++y) {
-        ToFileRow(image, y, row);
-        if (TIFFWriteScanline(tif.get(), row.data(), uint32_t(y), 0) < 0)
-            throw session.Failure("cannot write image data");
+    // Uncompressed strips in the machine's byte order are their own
+    // encoding: they go to the file as they are, without libtiff's copy.
+    TIFF* t = tif.get();
+    const bool raw = !TIFFIsByteSwapped(t);
+    const bool direct = raw && SamplesAsHeld(image);
+    const uint32_t rowsPerStrip = RowsPerStrip(image);
+    std::vector<uint8_t> strip(direct ? 0 : size_t(rowsPerStrip) * image.rowBytes());
+    for (uint32_t y = 0; y < uint32_t(image.height); y += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, uint32_t(image.height) - y);
+        const tmsize_t bytes = tmsize_t(rows) * tmsize_t(image.rowBytes());
+        const uint32_t index = TIFFComputeStrip(t, y, 0);
+        tmsize_t written;
+        if (direct) {
+            // libtiff does not write to a raw strip's data.
+            written = TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(image.row(int32_t(y))), bytes);
+        } else {
+            ToFileRows(image, int32_t(y), rows, strip);
+            written = raw ? TIFFWriteRawStrip(t, index, strip.data(), bytes)
+                          : TIFFWriteEncodedStrip(t, index, strip.data(), bytes);
+        }
+        if (written != bytes) throw session.Failure("cannot write image data");
     }
     if (!TIFFFlush(tif.get())) throw session.Failure("cannot write image data");
     tif.reset();

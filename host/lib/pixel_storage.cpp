@@ -2,47 +2,17 @@
 
 #include <cstdlib>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace qhost {
 
-namespace {
-
-#if defined(__linux__)
-// Blocks from this size on are mapped directly, with their pages populated
-// at once; smaller ones come from the C heap.
-constexpr size_t kMappedBlock = size_t(1) << 20;
-#endif
-
-}  // namespace
-
+// calloc hands out large blocks as fresh pages from the system, which are
+// zero already, so it does not clear them again; the pages are mapped in
+// when first written, by whichever thread writes them.
 void* AllocateZeroedPixels(size_t bytes) {
-    if (bytes == 0) bytes = 1;
-#if defined(__linux__)
-    if (bytes >= kMappedBlock) {
-        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        return memory;
-    }
-#endif
-    void* memory = std::calloc(1, bytes);
+    void* memory = std::calloc(1, bytes == 0 ? 1 : bytes);
     if (!memory) throw std::bad_alloc();
     return memory;
 }
 
-void FreePixels(void* memory, size_t bytes) noexcept {
-    if (!memory) return;
-    if (bytes == 0) bytes = 1;
-#if defined(__linux__)
-    if (bytes >= kMappedBlock) {
-        munmap(memory, bytes);
-        return;
-    }
-#endif
-    std::free(memory);
-}
+void FreePixels(void* memory, size_t) noexcept { std::free(memory); }
 
 }  // namespace qhost

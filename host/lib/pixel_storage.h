@@ -3,8 +3,7 @@
 // twice: once with zeros, page by page (each page a fault of its own),
 // then with the decoded samples. PixelStorage takes its memory zeroed from
 // the system and does not write it again, so a new vector of n bytes
-// costs no pass over its memory; on Linux a large block has its pages
-// mapped in one call rather than one fault at a time.
+// costs no pass over its memory.
 //
 // New elements are zero only in fresh storage: growing a vector within
 // the capacity it already has (after a shrink) leaves the old bytes.

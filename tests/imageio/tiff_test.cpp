@@ -163,6 +163,38 @@ std::vector<uint8_t> HandMadeTiff(uint32_t width, uint32_t height, uint16_t comp
     return bytes;
 }
 
+// A greyscale 8-bit uncompressed TIFF built byte by byte with strips of
+// rowsPerStrip rows, stored in order after the directory; moveStrip, when
+// not -1, is a strip whose offset is pointed past the end of the file.
+std::vector<uint8_t> HandMadeStrippedTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                                          const std::vector<uint8_t>& samples, int64_t moveStrip = -1) {
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { bytes.push_back(uint8_t(v)); bytes.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xffff); put16(v >> 16); };
+    const uint32_t offsetsAt = 8 + 2 + 9 * 12 + 4;
+    const uint32_t countsAt = offsetsAt + 4 * strips;
+    const uint32_t dataAt = countsAt + 4 * strips;
+    const struct { uint16_t tag, type; uint32_t count, value; } entries[] = {
+        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+        {273, 4, strips, offsetsAt}, {277, 3, 1, 1}, {278, 4, 1, rowsPerStrip}, {279, 4, strips, countsAt},
+    };
+    put16(9);
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        put32(e.value);
+    }
+    put32(0);
+    const uint32_t end = dataAt + uint32_t(samples.size());
+    for (uint32_t i = 0; i < strips; ++i)
+        put32(int64_t(i) == moveStrip ? end + 16 : dataAt + i * rowsPerStrip * width);
+    for (uint32_t i = 0; i < strips; ++i) put32(std::min(rowsPerStrip, height - i * rowsPerStrip) * width);
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    return bytes;
+}
+
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
     uLongf size = compressBound(uLong(raw.size()));
     std::vector<uint8_t> out(size);
@@ -470,3 +502,46 @@ TEST_F(ImageFileTest, TilesLargerThanASmallImageStillRead) {
 }
 
 #endif  // QUILLANTRIX_HAVE_TIFF
+
+// Large uncompressed files are read straight into the image on several
+// threads; a strip that lies past the end of the file is still reported,
+// wherever in the file it is.
+TEST_F(ImageFileTest, LargeUncompressedStripsAreReadOnSeveralThreads) {
+    const uint32_t width = 6000, height = 3000, rowsPerStrip = 7;
+    std::vector<uint8_t> samples(size_t(width) * height);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 2654435761u >> 24);
+    const std::string whole = scratch.file("whole.tif");
+    WriteBytes(whole, HandMadeStrippedTiff(width, height, rowsPerStrip, samples));
+    EXPECT_TRUE(ReadImage(whole).pixels == PixelStorage(samples.begin(), samples.end()));
+
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (const uint32_t moved : {1u, strips / 2 + 3, strips - 1}) {
+        const std::string path = scratch.file("moved-" + std::to_string(moved) + ".tif");
+        WriteBytes(path, HandMadeStrippedTiff(width, height, rowsPerStrip, samples, moved));
+        const std::string message = ErrorOf(path);
+        EXPECT_NE(message.find("is truncated"), std::string::npos) << moved << ": " << message;
+    }
+
+    // A 16-bit image in both byte orders: the other order goes through
+    // libtiff, which swaps the bytes.
+    const ImageBuffer image = PatternImage(2400, 1300, 16, ColorModel::RGB, 0);
+    const std::vector<uint8_t> file = FileSamples(image);
+    for (const char* mode : {"wl", "wb"}) {
+        const std::string path = scratch.file(std::string(mode) + ".tif");
+        TIFF* tif = TIFFOpen(path.c_str(), mode);
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
+        std::vector<uint8_t> row(image.rowBytes());
+        for (int32_t y = 0; y < image.height; ++y) {
+            std::memcpy(row.data(), file.data() + size_t(y) * image.rowBytes(), row.size());
+            ASSERT_GE(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0), 0);
+        }
+        TIFFClose(tif);
+        EXPECT_TRUE(SameImage(image, ReadImage(path))) << mode;
+    }
+}
