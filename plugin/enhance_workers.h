@@ -31,3 +31,16 @@ int defaultEnhanceThreads();
 // all runs on the calling thread. Not reentrant: one caller at a time.
 typedef void (*EnhanceWorkFn)(void* context, int32_t first, int32_t last);
 void runEnhanceWork(EnhanceWorkFn work, void* context, int32_t count, int32_t grain);
+
+// Workers for the length of a scope (a filtering run, or the dialog whose
+// preview recomputes with them), stopped on every way out. A small image
+// is not worth starting them for.
+struct EnhanceWorkersForRun {
+    static constexpr int64_t kMinimumPixelsForWorkers = 65536;
+    explicit EnhanceWorkersForRun(int64_t pixels) {
+        if (pixels >= kMinimumPixelsForWorkers) startEnhanceWorkers();
+    }
+    ~EnhanceWorkersForRun() { stopEnhanceWorkers(); }
+    EnhanceWorkersForRun(const EnhanceWorkersForRun&) = delete;
+    EnhanceWorkersForRun& operator=(const EnhanceWorkersForRun&) = delete;
+};

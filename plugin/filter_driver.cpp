@@ -25,18 +25,6 @@ struct ColorspaceTablesForRun {
     bool created;
 };
 
-// Worker threads share the rows of each tile during the run and are gone
-// before DoFilter returns. A small image is not worth starting them for.
-struct EnhanceWorkersForRun {
-    explicit EnhanceWorkersForRun(int64_t pixels) {
-        if (pixels >= kMinimumPixelsForWorkers) startEnhanceWorkers();
-    }
-    ~EnhanceWorkersForRun() { stopEnhanceWorkers(); }
-    EnhanceWorkersForRun(const EnhanceWorkersForRun&) = delete;
-    EnhanceWorkersForRun& operator=(const EnhanceWorkersForRun&) = delete;
-    static constexpr int64_t kMinimumPixelsForWorkers = 65536;
-};
-
 // Progress in the host's 32-bit counts, scaled down when the tile count
 // does not fit.
 void ReportProgress(int64_t done, int64_t total) {

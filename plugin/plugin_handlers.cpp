@@ -4,6 +4,7 @@
 #include "../dialog/DoUI.h"
 #include "../persist/registry_params.h"
 #include "../persist/script_params.h"
+#include "enhance_workers.h"
 #include "host_result_codes.h"
 #include "parameter_record.h"
 #include "plugin_globals.h"
@@ -58,7 +59,11 @@ void DoStart() {
     Boolean show = 0;
     OSErr err = ReadScriptParameters(&show);
     bool proceed = true;
-    if ((err == noErr || err == errMissingParameter) && show) proceed = DoUI();
+    if ((err == noErr || err == errMissingParameter) && show) {
+        // The preview shares each recompute with the workers.
+        EnhanceWorkersForRun workers(EnhanceWorkersForRun::kMinimumPixelsForWorkers);
+        proceed = DoUI();
+    }
     gData->promptForParameters = 0;
 
     if (proceed) {

@@ -6,7 +6,79 @@
 #include "../engine/color_luts.h"
 #include "../engine/enhance_pixel.h"
 #include "../engine/enhance_rows.h"
+#include "../plugin/enhance_workers.h"
 #include "proxy_buffers.h"
+
+namespace {
+
+// One recompute of rows [top, bottom), columns [left, right) of the
+// preview's planes, shared out by rows.
+struct RegionWork {
+    const unsigned char* src;
+    unsigned char* dst;
+    int32_t top;
+    int32_t left;
+    int32_t right;
+    int16_t planes;
+    size_t planeSize;
+    size_t width;
+    proxyPixelFn pixelFn;
+    const EnhanceRowFunctions* rows;  // the engine's row functions, or null
+};
+
+void EnhanceRegionRows(const RegionWork& w, int32_t firstRow, int32_t lastRow) {
+    const size_t count = size_t(w.right - w.left);
+    // Rows of the whole width follow each other directly: one run.
+    const bool oneRun = w.left == 0 && size_t(w.right) == w.width;
+    const int32_t runs = oneRun ? 1 : lastRow - firstRow;
+    const size_t runLength = oneRun ? size_t(lastRow - firstRow) * w.width : count;
+    for (int32_t r = 0; r < runs; ++r) {
+        const size_t first = size_t(w.top + firstRow + r) * w.width + size_t(w.left);
+        if (w.planes == 1) {
+            const unsigned char* s = w.src + first;
+            unsigned char* d = w.dst + first;
+            if (w.rows != nullptr) {
+                w.rows->gray8(s, d, runLength);
+                continue;
+            }
+            for (size_t i = 0; i < runLength; ++i) {
+                unsigned char grey = s[i];
+                unsigned char g = grey, b = grey;
+                w.pixelFn(grey, g, b);
+                d[i] = grey;
+            }
+        } else if (w.planes >= 3) {
+            const size_t planeSize = w.planeSize;
+            const unsigned char* const s[3] = {w.src + first, w.src + planeSize + first,
+                                               w.src + 2 * planeSize + first};
+            unsigned char* const d[3] = {w.dst + first, w.dst + planeSize + first, w.dst + 2 * planeSize + first};
+            if (w.rows != nullptr) {
+                w.rows->planar8(s, d, runLength);
+            } else {
+                for (size_t i = 0; i < runLength; ++i) {
+                    d[0][i] = s[0][i];
+                    d[1][i] = s[1][i];
+                    d[2][i] = s[2][i];
+                    w.pixelFn(d[0][i], d[1][i], d[2][i]);
+                }
+            }
+            // Colour planes beyond the third (black ink) are shown as they are.
+            for (int16_t p = 3; p < w.planes; ++p)
+                std::memcpy(w.dst + size_t(p) * planeSize + first, w.src + size_t(p) * planeSize + first,
+                            runLength);
+        }
+    }
+}
+
+void EnhanceRegionWork(void* context, int32_t first, int32_t last) {
+    EnhanceRegionRows(*static_cast<const RegionWork*>(context), first, last);
+}
+
+// Rows in a shared piece of work: enough pixels that handing it out costs
+// little beside it.
+constexpr int32_t kPixelsPerChunk = 16384;
+
+}  // namespace
 
 void enhanceProxyRegion(const unsigned char* src, unsigned char* dst, int32_t top, int32_t bottom,
                         int32_t left, int32_t right, proxyPixelFn pixelFn) {
@@ -18,50 +90,27 @@ void enhanceProxyRegion(const unsigned char* src, unsigned char* dst, int32_t to
         return;
     // The pixel function reads the colour-space tables.
     if (!colorspaceLUTsPresent()) return;
-    const int16_t planes = proxyColourPlanes();
-    const size_t planeSize = size_t(pData.planeSize);
-    const size_t width = size_t(pData.proxyWidth);
-    const size_t count = size_t(right - left);
+    RegionWork work;
+    work.src = src;
+    work.dst = dst;
+    work.top = top;
+    work.left = left;
+    work.right = right;
+    work.planes = proxyColourPlanes();
+    work.planeSize = size_t(pData.planeSize);
+    work.width = size_t(pData.proxyWidth);
+    work.pixelFn = pixelFn;
     // The engine's own pixel function runs whole rows at a time through its
-    // row functions, which give the same bits; any other goes pixel by pixel.
-    const EnhanceRowFunctions* rows = pixelFn == enhancePixelUint8 ? &enhanceRowFunctions() : nullptr;
-    // Rows of the whole width follow each other directly: one run.
-    const bool oneRun = left == 0 && size_t(right) == width;
-    const int32_t runs = oneRun ? 1 : bottom - top;
-    const size_t runLength = oneRun ? size_t(bottom - top) * width : count;
-    for (int32_t r = 0; r < runs; ++r) {
-        const size_t first = size_t(top + r) * width + size_t(left);
-        if (planes == 1) {
-            const unsigned char* s = src + first;
-            unsigned char* d = dst + first;
-            if (rows != nullptr) {
-                rows->gray8(s, d, runLength);
-                continue;
-            }
-            for (size_t i = 0; i < runLength; ++i) {
-                unsigned char grey = s[i];
-                unsigned char g = grey, b = grey;
-                pixelFn(grey, g, b);
-                d[i] = grey;
-            }
-        } else if (planes >= 3) {
-            const unsigned char* const s[3] = {src + first, src + planeSize + first, src + 2 * planeSize + first};
-            unsigned char* const d[3] = {dst + first, dst + planeSize + first, dst + 2 * planeSize + first};
-            if (rows != nullptr) {
-                rows->planar8(s, d, runLength);
-            } else {
-                for (size_t i = 0; i < runLength; ++i) {
-                    d[0][i] = s[0][i];
-                    d[1][i] = s[1][i];
-                    d[2][i] = s[2][i];
-                    pixelFn(d[0][i], d[1][i], d[2][i]);
-                }
-            }
-            // Colour planes beyond the third (black ink) are shown as they are.
-            for (int16_t p = 3; p < planes; ++p)
-                std::memcpy(dst + size_t(p) * planeSize + first, src + size_t(p) * planeSize + first, runLength);
-        }
+    // row functions, which give the same bits, on the workers when there
+    // are any; any other goes pixel by pixel on this thread.
+    work.rows = pixelFn == enhancePixelUint8 ? &enhanceRowFunctions() : nullptr;
+    const int32_t rows = bottom - top;
+    if (work.rows == nullptr) {
+        EnhanceRegionRows(work, 0, rows);
+        return;
     }
+    const int32_t grain = std::max<int32_t>(1, kPixelsPerChunk / (right - left));
+    runEnhanceWork(EnhanceRegionWork, &work, rows, std::min(grain, rows));
 }
 
 void updateModifiedProxyBuffer(proxyPixelFn pixelFn, proxyPrepareFn prepareFn) {

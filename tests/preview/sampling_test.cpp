@@ -9,6 +9,7 @@
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"
 #include "engine_reference.h"
+#include "plugin/enhance_workers.h"
 #include "plugin/host_result_codes.h"
 #include "plugin/plugin_globals.h"
 #include "plugin/rect_access.h"
@@ -193,6 +194,35 @@ TEST_F(PreviewSampling, NeutralSettingsLeaveTheAdjustedCopyEqualAtEveryDepth) {
                     EXPECT_EQ(BufferBytes(pData.modBuffer, planes), BufferBytes(pData.origBuffer, planes));
                 });
             }
+}
+
+// While the dialog is open the workers share each recompute, with the
+// very bits of a recompute on one thread, pans included; none outlives
+// the dialog.
+TEST_F(PreviewSampling, RecomputesAreSharedWithTheWorkersWhileTheDialogIsOpen) {
+    Document doc = PatternDocument(900, 700, ColorModel::RGB, 8);
+    InDialog(doc, 640, 480, [&] {
+        EXPECT_EQ(enhanceWorkerThreads(), defaultEnhanceThreads());
+        gParams->values = kGrade;
+        pData.zoomLevel = 1;
+        SetupProxy();
+        const size_t bytes = size_t(pData.planeSize) * 3;
+        std::vector<unsigned char> shared[2], alone[2];
+        for (int threads : {3, 1}) {
+            startEnhanceWorkers(threads);
+            auto& out = threads == 1 ? alone : shared;
+            updateModifiedProxyBuffer(enhancePixelUint8, calcInternalFilterParams);
+            out[0].assign(pData.modBuffer, pData.modBuffer + bytes);
+            // Only the strip uncovered by a pan is recomputed: a part of
+            // each row.
+            bufferToBufferEnhance(pData.origBuffer, pData.modBuffer, 37, 0, enhancePixelUint8);
+            out[1].assign(pData.modBuffer, pData.modBuffer + bytes);
+        }
+        EXPECT_TRUE(shared[0] == alone[0]);
+        EXPECT_TRUE(shared[1] == alone[1]);
+        startEnhanceWorkers(2);
+    });
+    EXPECT_EQ(enhanceWorkerThreads(), 1) << "no worker outlives the dialog";
 }
 
 // The adjusted preview is the filter's own result at the preview's scale:
