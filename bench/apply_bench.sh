@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times `quillantrix apply` on a 24-megapixel RGB TIFF at 8 and 16 bits
 # (and 32-bit float), made from a sample photograph. Reports, per depth, the
-# median over RUNS runs of the whole command and of the filtering alone (as
-# the tool reports it), the filtering rate, and the peak memory against the
-# decoded image size.
+# median over RUNS runs of the whole command and of its reading, filtering
+# and writing (as the tool reports them), the filtering rate, and the peak
+# memory against the decoded image size.
 #   bench/apply_bench.sh [RUNS]   (default 5; needs a built linux preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,25 +18,31 @@ done
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-printf '%-6s %12s %12s %10s %12s %12s %8s\n' depth "command ms" "filter ms" "Mpixel/s" "peak MiB" "decoded MiB" ratio
+printf '%-6s %11s %8s %10s %9s %9s %10s %12s %7s\n' depth "command ms" "read ms" "filter ms" "write ms" Mpixel/s "peak MiB" "decoded MiB" ratio
 for depth in 8 16 32; do
   in=$work/bench-$depth.tif
   [ -f "$in" ] || "$bin/make_bench_image" resources/samples/coffee.png "$in" $width $height $depth
   decoded=$(( width * height * 3 * depth / 8 ))
-  totals=() filters=() peaks=()
+  totals=() reads=() filters=() writes=() peaks=()
   for ((i = 0; i < runs; i++)); do
     out=$work/out-$depth.tif
+    rm -f "$out"
     start=$(date +%s%N)
     /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/quillantrix" apply "$in" "$out" 2>"$work/stderr.txt"
     end=$(date +%s%N)
     totals+=($(( (end - start) / 1000000 )))
+    reads+=($(sed -n 's/.*read in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
     filters+=($(sed -n 's/.*filtered in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
+    writes+=($(sed -n 's/.*written in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
     peaks+=($(tail -1 "$work/time.txt"))
   done
   total=$(printf '%s\n' "${totals[@]}" | median)
+  read=$(printf '%s\n' "${reads[@]}" | median)
   filter=$(printf '%s\n' "${filters[@]}" | median)
+  write=$(printf '%s\n' "${writes[@]}" | median)
   peak_kib=$(printf '%s\n' "${peaks[@]}" | median)
-  awk -v d=$depth -v t=$total -v f=$filter -v p=$peak_kib -v dec=$decoded -v mp=$((width * height)) 'BEGIN {
-    printf "%-6s %12d %12d %10.1f %12.1f %12.1f %8.2f\n", d, t, f, (f > 0 ? mp / 1e6 / (f / 1000) : 0),
+  awk -v d=$depth -v t=$total -v r=$read -v f=$filter -v w=$write -v p=$peak_kib -v dec=$decoded \
+      -v mp=$((width * height)) 'BEGIN {
+    printf "%-6s %11d %8d %10d %9d %9.1f %10.1f %12.1f %7.2f\n", d, t, r, f, w, (f > 0 ? mp / 1e6 / (f / 1000) : 0),
            p / 1024, dec / 1048576, (p * 1024) / dec }'
 done

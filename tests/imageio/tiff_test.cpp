@@ -501,8 +501,6 @@ TEST_F(ImageFileTest, TilesLargerThanASmallImageStillRead) {
     }
 }
 
-#endif  // QUILLANTRIX_HAVE_TIFF
-
 // Large uncompressed files are read straight into the image on several
 // threads; a strip that lies past the end of the file is still reported,
 // wherever in the file it is.
@@ -545,3 +543,5 @@ TEST_F(ImageFileTest, LargeUncompressedStripsAreReadOnSeveralThreads) {
         EXPECT_TRUE(SameImage(image, ReadImage(path))) << mode;
     }
 }
+
+#endif  // QUILLANTRIX_HAVE_TIFF
