@@ -178,6 +178,33 @@ void BM_Tiles(benchmark::State& state) {
     label(state, level);
 }
 
+// The floor under BM_Rows: the same rows merely copied from source to
+// destination on the same threads, so the memory traffic alone. Arguments:
+// depth, threads.
+void copyRange(void* context, int32_t first, int32_t last) {
+    const RowsJob& job = *static_cast<const RowsJob*>(context);
+    std::memcpy(job.dst + size_t(first) * job.rowBytes, job.src + size_t(first) * job.rowBytes,
+                size_t(last - first) * job.rowBytes);
+}
+
+void BM_CopyReference(benchmark::State& state) {
+    const int depth = int(state.range(0)), threads = int(state.range(1));
+    if (startEnhanceWorkers(threads) != threads) {
+        state.SkipWithError("could not start the worker threads");
+        return;
+    }
+    const std::vector<unsigned char>& src = image(depth, 3);
+    std::vector<unsigned char> dst(src.size());
+    RowsJob job{nullptr, src.data(), dst.data(), size_t(kWidth) * 3 * size_t(depth / 8)};
+    for (auto _ : state) {
+        runEnhanceWork(copyRange, &job, kHeight, 16);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    stopEnhanceWorkers();
+    state.SetLabel("copy only, " + std::to_string(depth) + "-bit, " + std::to_string(threads) + " thread(s)");
+}
+
 // The preview: planar 8-bit rows over 640 x 700, on the calling thread.
 void BM_PreviewPlanar(benchmark::State& state) {
     const SimdLevel level = SimdLevel(state.range(0));
@@ -224,6 +251,10 @@ void tilesArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Rows)->Apply(rowsArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyReference)
+    ->ArgsProduct({{8, 16, 32}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Tiles)->Apply(tilesArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewPlanar)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})

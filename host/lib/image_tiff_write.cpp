@@ -1,8 +1,14 @@
 // Writing TIFF files: contiguous, uncompressed strips of about 256 KiB.
 // Samples the file stores as the host holds them are written straight from
-// the image; the others go through one strip buffer.
+// the image; the others are converted into a buffer first.
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "image_depth16.h"
@@ -53,6 +59,35 @@ bool SetFields(TIFF* tif, const ImageBuffer& image) {
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(kinds.size()), kinds.data());
     }
     return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(image));
+}
+
+// The file is made durable before it takes the target's name, and the
+// system writes a large file out faster while it is still being written
+// than all at once at the end: every few megabytes the writing out of
+// what is written so far is started, without waiting for it.
+constexpr uint64_t kWritebackBytes = uint64_t(8) << 20;
+
+void StartWriteback(int fd) {
+#if defined(__linux__)
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+// Strips converted as one piece of work.
+constexpr uint64_t kStripsPerGroup = 16;
+
+// Runs convert(y, into) on another thread, or here when no thread is to
+// be had.
+template <typename Convert>
+std::future<void> ConvertAhead(const Convert& convert, uint32_t y, std::vector<uint8_t>* into) {
+    try {
+        return std::async(std::launch::async, convert, y, into);
+    } catch (const std::system_error&) {
+        convert(y, into);
+        return {};
+    }
 }
 
 // Whether the file stores the samples exactly as the host holds them.
@@ -109,25 +144,43 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
 
     // Uncompressed strips in the machine's byte order are their own
     // encoding: they go to the file as they are, without libtiff's copy.
+    // Samples the file stores otherwise are converted a group of strips at
+    // a time, the next group on another thread while this one is written.
     TIFF* t = tif.get();
     const bool raw = !TIFFIsByteSwapped(t);
     const bool direct = raw && SamplesAsHeld(image);
+    const uint32_t height = uint32_t(image.height);
     const uint32_t rowsPerStrip = RowsPerStrip(image);
-    std::vector<uint8_t> strip(direct ? 0 : size_t(rowsPerStrip) * image.rowBytes());
-    for (uint32_t y = 0; y < uint32_t(image.height); y += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, uint32_t(image.height) - y);
-        const tmsize_t bytes = tmsize_t(rows) * tmsize_t(image.rowBytes());
-        const uint32_t index = TIFFComputeStrip(t, y, 0);
-        tmsize_t written;
-        if (direct) {
+    const uint32_t groupRows = uint32_t(std::min<uint64_t>(uint64_t(rowsPerStrip) * kStripsPerGroup, height));
+    std::vector<uint8_t> groups[2];
+    if (!direct)
+        for (std::vector<uint8_t>& g : groups) g.resize(size_t(groupRows) * image.rowBytes());
+    auto convert = [&image, groupRows, height](uint32_t y, std::vector<uint8_t>* into) {
+        ToFileRows(image, int32_t(y), std::min(groupRows, height - y), *into);
+    };
+    if (!direct) convert(0, &groups[0]);
+    uint64_t sinceWriteback = 0;
+    for (uint32_t y = 0, group = 0; y < height; y += groupRows, ++group) {
+        std::future<void> next;
+        if (!direct && height - y > groupRows) next = ConvertAhead(convert, y + groupRows, &groups[(group + 1) % 2]);
+        uint8_t* data = direct ? const_cast<uint8_t*>(image.row(int32_t(y))) : groups[group % 2].data();
+        const uint32_t end = std::min(height, y + groupRows);
+        for (uint32_t row = y; row < end; row += rowsPerStrip) {
+            const uint32_t rows = std::min(rowsPerStrip, end - row);
+            const tmsize_t bytes = tmsize_t(rows) * tmsize_t(image.rowBytes());
+            uint8_t* strip = data + size_t(row - y) * image.rowBytes();
+            const uint32_t index = TIFFComputeStrip(t, row, 0);
             // libtiff does not write to a raw strip's data.
-            written = TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(image.row(int32_t(y))), bytes);
-        } else {
-            ToFileRows(image, int32_t(y), rows, strip);
-            written = raw ? TIFFWriteRawStrip(t, index, strip.data(), bytes)
-                          : TIFFWriteEncodedStrip(t, index, strip.data(), bytes);
+            const tmsize_t written = raw ? TIFFWriteRawStrip(t, index, strip, bytes)
+                                         : TIFFWriteEncodedStrip(t, index, strip, bytes);
+            if (written != bytes) throw session.Failure("cannot write image data");
+            sinceWriteback += uint64_t(bytes);
+            if (sinceWriteback >= kWritebackBytes) {
+                StartWriteback(TIFFFileno(t));
+                sinceWriteback = 0;
+            }
         }
-        if (written != bytes) throw session.Failure("cannot write image data");
+        if (next.valid()) next.get();
     }
     if (!TIFFFlush(tif.get())) throw session.Failure("cannot write image data");
     tif.reset();

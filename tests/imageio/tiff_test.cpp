@@ -504,7 +504,7 @@ TEST_F(ImageFileTest, TilesLargerThanASmallImageStillRead) {
 // Large uncompressed files are read straight into the image on several
 // threads; a strip that lies past the end of the file is still reported,
 // wherever in the file it is.
-TEST_F(ImageFileTest, LargeUncompressedStripsAreReadOnSeveralThreads) {
+TEST_F(ImageFileTest, LargeUncompressedFilesAreReadAndWrittenOnSeveralThreads) {
     const uint32_t width = 6000, height = 3000, rowsPerStrip = 7;
     std::vector<uint8_t> samples(size_t(width) * height);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 2654435761u >> 24);
@@ -541,6 +541,14 @@ TEST_F(ImageFileTest, LargeUncompressedStripsAreReadOnSeveralThreads) {
         }
         TIFFClose(tif);
         EXPECT_TRUE(SameImage(image, ReadImage(path))) << mode;
+    }
+
+    // Written back, the samples are converted for the file a group of
+    // strips at a time, the next group on another thread.
+    for (const ColorModel model : {ColorModel::RGB, ColorModel::Lab}) {
+        const ImageBuffer large = PatternImage(2400, 1300, 16, model, 0, 7);
+        WriteImage(scratch.file("large.tif"), large);
+        EXPECT_TRUE(SameImage(large, ReadImage(scratch.file("large.tif")))) << ColorModelName(model);
     }
 }
 
