@@ -1,8 +1,9 @@
 // Worker threads that share the rows of a rectangle with the host's
-// thread. They are started for one filtering run and stopped at its end,
-// so no thread of the plug-in outlives the host's call, and they never call
-// the host: every host callback stays on the host's thread, which takes its
-// own share of the rows and returns only when all rows are done.
+// thread. They are started for one filtering run, or for the dialog whose
+// preview they help recompute, and stopped at its end, so no thread of the
+// plug-in outlives the host's call. They never call the host: every host
+// callback stays on the host's thread, which takes its own share of the
+// rows and returns only when all rows are done.
 //
 // The workers run with the floating-point control state (rounding,
 // flush-to-zero, denormals-are-zero) of the thread that hands out the
