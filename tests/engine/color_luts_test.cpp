@@ -9,7 +9,7 @@
 #include "engine/color_luts.h"
 #include "engine/lut_interpolation.h"
 #include "engine/srgb_curves.h"
-#include "engine_host_fixture.h"
+#include "engine_host.h"
 #include "plugin/host_result_codes.h"
 
 using enginetest::EngineHost;

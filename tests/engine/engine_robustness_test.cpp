@@ -11,7 +11,7 @@
 #include "engine/color_luts.h"
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"
-#include "engine_host_fixture.h"
+#include "engine_host.h"
 #include "plugin/host_result_codes.h"
 
 using enginetest::EngineHost;

@@ -5,7 +5,7 @@
 
 #include "engine/color_luts.h"
 #include "engine/internal_params.h"
-#include "engine_host_fixture.h"
+#include "engine_host.h"
 
 using enginetest::EngineHost;
 using enginetest::defaultsWith;

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "image_buffer.h"
+#include "image_error.h"
+#include "image_io.h"
 
 namespace imageio_test {
 
@@ -31,6 +33,15 @@ std::vector<std::string> ScratchFolder::entries() const {
     for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string ReadErrorOf(const std::string& path) {
+    try {
+        qhost::ReadImage(path);
+    } catch (const qhost::ImageFileError& error) {
+        return error.what();
+    }
+    return "(no error)";
 }
 
 qhost::ImageBuffer PatternImage(int32_t width, int32_t height, int depth, qhost::ColorModel model,

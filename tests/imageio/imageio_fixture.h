@@ -43,6 +43,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 std::vector<uint8_t> Bytes(const std::string& text);
 
+// The message of the ImageFileError that reading the file throws, or
+// "(no error)".
+std::string ReadErrorOf(const std::string& path);
+
 // Field by field and pixel by pixel.
 ::testing::AssertionResult SameImage(const qhost::ImageBuffer& expected, const qhost::ImageBuffer& actual);
 

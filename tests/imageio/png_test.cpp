@@ -72,15 +72,6 @@ std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t bitDep
     return png;
 }
 
-std::string ErrorOf(const std::string& path) {
-    try {
-        ReadImage(path);
-    } catch (const ImageFileError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST_P(PngRoundTrip, KeepsEverySampleAndTheShape) {
@@ -190,7 +181,7 @@ TEST_F(ImageFileTest, DamagedPngsGiveClearErrorsAndPrintNothing) {
         const std::string path = scratch.file(c.name);
         WriteBytes(path, c.content);
         ::testing::internal::CaptureStderr();
-        const std::string message = ErrorOf(path);
+        const std::string message = ReadErrorOf(path);
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find(QuotedPath(path)), std::string::npos) << message;
         EXPECT_NE(message.find(c.fragment), std::string::npos) << message;

@@ -208,15 +208,6 @@ class TiffRoundTrip : public ImageFileTest, public ::testing::WithParamInterface
 class TiffLayouts : public ImageFileTest,
                     public ::testing::WithParamInterface<std::tuple<Variant, Shape>> {};
 
-std::string ErrorOf(const std::string& path) {
-    try {
-        ReadImage(path);
-    } catch (const ImageFileError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST_P(TiffRoundTrip, KeepsEverySampleAndTheShape) {
@@ -396,7 +387,7 @@ TEST_F(ImageFileTest, UnsupportedTiffsAreNamed) {
         TIFFWriteScanline(tif, row.data(), 0, 0);
         TIFFWriteScanline(tif, row.data(), 1, 0);
         TIFFClose(tif);
-        const std::string message = ErrorOf(path);
+        const std::string message = ReadErrorOf(path);
         EXPECT_NE(message.find(QuotedPath(path) + ": " + c.fragment), std::string::npos) << message;
     }
 }
@@ -435,7 +426,7 @@ TEST_F(ImageFileTest, DamagedTiffsGiveClearErrorsAndPrintNothing) {
         const std::string path = scratch.file(c.name);
         WriteBytes(path, c.content);
         ::testing::internal::CaptureStderr();
-        const std::string message = ErrorOf(path);
+        const std::string message = ReadErrorOf(path);
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(message.find(QuotedPath(path)), message.find('\'')) << message;
         EXPECT_NE(message.find(QuotedPath(path)), std::string::npos) << message;
@@ -469,7 +460,7 @@ TEST_F(ImageFileTest, TilesFarLargerThanTheImageAreRefused) {
     bytes.insert(bytes.end(), data.begin(), data.end());
     const std::string path = scratch.file("huge_tiles.tif");
     WriteBytes(path, bytes);
-    const std::string message = ErrorOf(path);
+    const std::string message = ReadErrorOf(path);
     EXPECT_NE(message.find("TIFF tiles of 16384 x 16384 are larger than a 4 x 2 image needs"),
               std::string::npos)
         << message;
@@ -516,7 +507,7 @@ TEST_F(ImageFileTest, LargeUncompressedFilesAreReadAndWrittenOnSeveralThreads) {
     for (const uint32_t moved : {1u, strips / 2 + 3, strips - 1}) {
         const std::string path = scratch.file("moved-" + std::to_string(moved) + ".tif");
         WriteBytes(path, HandMadeStrippedTiff(width, height, rowsPerStrip, samples, moved));
-        const std::string message = ErrorOf(path);
+        const std::string message = ReadErrorOf(path);
         EXPECT_NE(message.find("is truncated"), std::string::npos) << moved << ": " << message;
     }
 

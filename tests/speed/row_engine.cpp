@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <memory>
 #include <sstream>
 
 #include "engine/color_luts.h"
@@ -14,57 +12,14 @@
 
 namespace speedtest {
 
-namespace {
-
-std::map<BufferID, std::unique_ptr<char[]>>& Buffers() {
-    static std::map<BufferID, std::unique_ptr<char[]>> buffers;
-    return buffers;
-}
-
-extern "C" OSErr RowAllocate(int32_t size, BufferID* id) {
-    static BufferID next = 1;
-    if (size <= 0) return memFullErr;
-    *id = next++;
-    Buffers()[*id] = std::unique_ptr<char[]>(new char[size]);
-    return noErr;
-}
-extern "C" Ptr RowLock(BufferID id, Boolean) {
-    auto it = Buffers().find(id);
-    return it == Buffers().end() ? nullptr : it->second.get();
-}
-extern "C" void RowUnlock(BufferID) {}
-extern "C" void RowFree(BufferID id) { Buffers().erase(id); }
-
-}  // namespace
-
-RowEngine::RowEngine() : savedRecord_(gFilterRecord), savedParams_(gParams) {
-    procs_.bufferProcsVersion = 2;
-    procs_.numBufferProcs = 5;
-    procs_.allocateProc = RowAllocate;
-    procs_.lockProc = RowLock;
-    procs_.unlockProc = RowUnlock;
-    procs_.freeProc = RowFree;
-    record_.bufferProcs = &procs_;
-    record_.imageMode = plugInModeRGBColor;
-    params_.values = DefaultGUI;
-    gFilterRecord = &record_;
-    gParams = &params_;
-    initColorLUTs();
+RowEngine::RowEngine() {
     if (createColorspaceLUTs() != noErr) ADD_FAILURE() << "no colour-space tables";
     calcInternalFilterParams();
 }
 
-RowEngine::~RowEngine() {
-    deleteColorspaceLUTs();
-    initColorLUTs();
-    gFilterRecord = savedRecord_;
-    gParams = savedParams_;
-}
-
 void RowEngine::derive(const ParameterValues& values, int16_t imageMode) {
-    record_.imageMode = imageMode;
-    params_.values = values;
-    calcInternalFilterParams();
+    host_.setImageMode(imageMode);
+    host_.derive(values);
 }
 
 const std::vector<ParameterSet>& ParameterSets() {

@@ -1,6 +1,6 @@
-// The engine set up for row tests: a FilterRecord whose buffer procedures
-// allocate from the heap, a parameter record, both colour-space tables and
-// a derivation; plus the parameter sets and instruction-set levels the
+// The engine set up for row tests: the engine tests' host (a FilterRecord
+// with heap buffer procedures and a parameter record), both colour-space
+// tables and a derivation; plus the parameter sets and instruction-set levels the
 // tests go through, and comparison helpers that name the first pixel that
 // differs.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/enhance_rows.h"
+#include "engine_host.h"
 #include "plugin/filter_record.h"
 #include "plugin/parameter_record.h"
 
@@ -20,7 +21,6 @@ namespace speedtest {
 class RowEngine {
 public:
     RowEngine();
-    ~RowEngine();
     RowEngine(const RowEngine&) = delete;
     RowEngine& operator=(const RowEngine&) = delete;
 
@@ -28,11 +28,7 @@ public:
     void derive(const ParameterValues& values, int16_t imageMode = plugInModeRGBColor);
 
 private:
-    FilterRecord record_{};
-    BufferProcs procs_{};
-    parameterRecord params_{};
-    FilterRecord* savedRecord_;
-    parameterRecord* savedParams_;
+    enginetest::EngineHost host_;
 };
 
 struct ParameterSet {

@@ -1,4 +1,4 @@
-#include "engine_host_fixture.h"
+#include "engine_host.h"
 
 #include "engine/color_luts.h"
 #include "engine/internal_params.h"
