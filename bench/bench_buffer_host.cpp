@@ -3,7 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "engine/color_luts.h"
 #include "plugin/host_result_codes.h"
+#include "plugin/parameter_record.h"
+#include "plugin/plugin_globals.h"
 
 namespace {
 
@@ -22,9 +25,18 @@ extern "C" Ptr BenchLock(BufferID id, Boolean) { return HostBuffers().at(id).get
 extern "C" void BenchUnlock(BufferID) {}
 extern "C" void BenchFree(BufferID id) { HostBuffers().erase(id); }
 
+BufferProcs gBenchProcs = {2, 5, BenchAllocate, BenchLock, BenchUnlock, BenchFree, nullptr};
+FilterRecord gBenchRecord{};
+parameterRecord gBenchParams{};
+
 }  // namespace
 
-BufferProcs* BenchBufferProcs() {
-    static BufferProcs procs = {2, 5, BenchAllocate, BenchLock, BenchUnlock, BenchFree, nullptr};
-    return &procs;
+bool InstallBenchEngine() {
+    gBenchRecord.bufferProcs = &gBenchProcs;
+    gBenchRecord.imageMode = plugInModeRGBColor;
+    gFilterRecord = &gBenchRecord;
+    gBenchParams.values = DefaultGUI;
+    gParams = &gBenchParams;
+    initColorLUTs();
+    return createColorspaceLUTs() == noErr;
 }

@@ -31,24 +31,15 @@ constexpr int kWidth = 2000;
 constexpr int kHeight = 2000;  // 4.0 megapixels
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
-FilterRecord gBenchRecord{};
-parameterRecord gBenchParams{};
-
 void setUpHost() {
-    gBenchRecord.bufferProcs = BenchBufferProcs();
-    gBenchRecord.imageMode = plugInModeRGBColor;
-    gFilterRecord = &gBenchRecord;
-    gParams = &gBenchParams;
-    gBenchParams.values = DefaultGUI;
-    initColorLUTs();
-    if (createColorspaceLUTs() != noErr) throw std::runtime_error("no colour-space tables");
+    if (!InstallBenchEngine()) throw std::runtime_error("no colour-space tables");
 }
 
 // Fast path: saturation 1.0. Full path: saturation 1.4, compensation 1.0.
 void deriveFor(bool fullPath) {
-    gBenchParams.values = DefaultGUI;
-    gBenchParams.values.at(kSaturation) = fullPath ? 1.4 : 1.0;
-    gBenchParams.values.at(kLuminanceComp) = 1.0;
+    gParams->values = DefaultGUI;
+    gParams->values.at(kSaturation) = fullPath ? 1.4 : 1.0;
+    gParams->values.at(kLuminanceComp) = 1.0;
     calcInternalFilterParams();
 }
 
@@ -123,10 +114,10 @@ void BM_EnhancePixelFloat(benchmark::State& state) {
 }
 
 void BM_CalcInternalFilterParams(benchmark::State& state) {
-    gBenchParams.values = DefaultGUI;
-    gBenchParams.values.at(kBrightness) = 1.3;
-    gBenchParams.values.at(kContrast) = 12.0;
-    gBenchParams.values.at(kSaturation) = 1.4;
+    gParams->values = DefaultGUI;
+    gParams->values.at(kBrightness) = 1.3;
+    gParams->values.at(kContrast) = 12.0;
+    gParams->values.at(kSaturation) = 1.4;
     for (auto _ : state) {
         calcInternalFilterParams();
         benchmark::DoNotOptimize(sigmoidAndScaleLUT);

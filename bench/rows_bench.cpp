@@ -38,15 +38,12 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
-FilterRecord gRowsRecord{};
-parameterRecord gRowsParams{};
-
 void deriveFor(bool fullPath) {
-    gRowsParams.values = DefaultGUI;
-    gRowsParams.values.at(kBrightness) = 1.1;
-    gRowsParams.values.at(kContrast) = 6.0;
-    gRowsParams.values.at(kSaturation) = fullPath ? 1.4 : 1.0;
-    gRowsParams.values.at(kLuminanceComp) = 1.0;
+    gParams->values = DefaultGUI;
+    gParams->values.at(kBrightness) = 1.1;
+    gParams->values.at(kContrast) = 6.0;
+    gParams->values.at(kSaturation) = fullPath ? 1.4 : 1.0;
+    gParams->values.at(kLuminanceComp) = 1.0;
     calcInternalFilterParams();
 }
 
@@ -264,13 +261,7 @@ BENCHMARK(BM_PreviewPlanar)
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRowsRecord.bufferProcs = BenchBufferProcs();
-    gRowsRecord.imageMode = plugInModeRGBColor;
-    gFilterRecord = &gRowsRecord;
-    gRowsParams.values = DefaultGUI;
-    gParams = &gRowsParams;
-    initColorLUTs();
-    if (createColorspaceLUTs() != noErr) {
+    if (!InstallBenchEngine()) {
         std::fprintf(stderr, "rows_bench: no colour-space tables\n");
         return 1;
     }
