@@ -1,5 +1,6 @@
 #include "row_engine.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,6 +38,13 @@ const std::vector<ParameterSet>& ParameterSets() {
         {"some not numbers", {{nan, 15.0, nan, 1.8, nan, 0.5, nan, 0.2}}},
     };
     return sets;
+}
+
+std::string ParameterSetTestName(const ::testing::TestParamInfo<size_t>& info) {
+    std::string name = ParameterSets()[info.param].name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }
 
 std::vector<SimdLevel> VectorLevels() {

@@ -40,6 +40,10 @@ struct ParameterSet {
 // values at both ends of every range, and values that are not numbers.
 const std::vector<ParameterSet>& ParameterSets();
 
+// A test name for an index into ParameterSets(): its name with every
+// character other than a letter or digit made '_'.
+std::string ParameterSetTestName(const ::testing::TestParamInfo<size_t>& info);
+
 // The vector levels this processor supports (baseline always on x86-64).
 std::vector<SimdLevel> VectorLevels();
 

@@ -124,12 +124,7 @@ TEST_P(DeepRows, ThirtyTwoBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ParameterSets, DeepRows, ::testing::Range<size_t>(0, ParameterSets().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = ParameterSets()[info.param].name;
-                             for (char& ch : name)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return name;
-                         });
+                         ParameterSetTestName);
 
 }  // namespace
 }  // namespace speedtest
