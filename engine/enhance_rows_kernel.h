@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "color_luts.h"
 #include "enhance_pixel.h"
@@ -277,53 +278,61 @@ void rowBlocks(const Coefficients& c, const unsigned char* s, unsigned char* d, 
     std::memcpy(d + i * Format::kBytes, buffer, rest * Format::kBytes);
 }
 
-// Which of the core's three shapes the row needs: no saturation stage
-// when satChange is 0; the limit of the factor only when it is above 0.
+// Which of the core's three shapes a row needs: no saturation stage when
+// satChange is 0; the limit of the factor only when it is above 0. Calls
+// body with the path as a std::integral_constant.
+template <class Body>
+void withPath(const Coefficients& c, Body body) {
+    if (!(c.satChangeScalar != 0.0f))
+        body(std::integral_constant<Path, Path::fast>{});
+    else if (c.satChangeScalar > 0.0f)
+        body(std::integral_constant<Path, Path::fullLimited>{});
+    else
+        body(std::integral_constant<Path, Path::full>{});
+}
+
 template <class Format>
 void row(const void* src, void* dst, size_t pixels) {
     const Coefficients c;
     const unsigned char* s = static_cast<const unsigned char*>(src);
     unsigned char* d = static_cast<unsigned char*>(dst);
-    if (!(c.satChangeScalar != 0.0f))
-        rowBlocks<Format, Path::fast>(c, s, d, pixels);
-    else if (c.satChangeScalar > 0.0f)
-        rowBlocks<Format, Path::fullLimited>(c, s, d, pixels);
-    else
-        rowBlocks<Format, Path::full>(c, s, d, pixels);
+    withPath(c, [&](auto path) { rowBlocks<Format, decltype(path)::value>(c, s, d, pixels); });
 }
 
+// N pixels of three 8-bit planes.
+template <Path P>
+void planarBlock(const Coefficients& c, const unsigned char* const src[3], unsigned char* const dst[3]) {
+    F r = Simd::loadGray8(src[0]), g = Simd::loadGray8(src[1]), b = Simd::loadGray8(src[2]);
+    core<P>(c, r, g, b);
+    Simd::storeGray8(dst[0], toUint8V(c, r));
+    Simd::storeGray8(dst[1], toUint8V(c, g));
+    Simd::storeGray8(dst[2], toUint8V(c, b));
+}
+
+// Whole blocks straight from the planes; the last partial block through
+// zero-padded copies, as in rowBlocks.
 template <Path P>
 void planarBlocks(const Coefficients& c, const unsigned char* const src[3], unsigned char* const dst[3],
                   size_t pixels) {
     size_t i = 0;
     for (; pixels - i >= kLanes; i += kLanes) {
-        F r = Simd::loadGray8(src[0] + i), g = Simd::loadGray8(src[1] + i), b = Simd::loadGray8(src[2] + i);
-        core<P>(c, r, g, b);
-        Simd::storeGray8(dst[0] + i, toUint8V(c, r));
-        Simd::storeGray8(dst[1] + i, toUint8V(c, g));
-        Simd::storeGray8(dst[2] + i, toUint8V(c, b));
+        const unsigned char* const s[3] = {src[0] + i, src[1] + i, src[2] + i};
+        unsigned char* const d[3] = {dst[0] + i, dst[1] + i, dst[2] + i};
+        planarBlock<P>(c, s, d);
     }
     const size_t rest = pixels - i;
     if (rest == 0) return;
     unsigned char buffer[3][kLanes];
     std::memset(buffer, 0, sizeof buffer);
     for (int p = 0; p < 3; ++p) std::memcpy(buffer[p], src[p] + i, rest);
-    F r = Simd::loadGray8(buffer[0]), g = Simd::loadGray8(buffer[1]), b = Simd::loadGray8(buffer[2]);
-    core<P>(c, r, g, b);
-    Simd::storeGray8(buffer[0], toUint8V(c, r));
-    Simd::storeGray8(buffer[1], toUint8V(c, g));
-    Simd::storeGray8(buffer[2], toUint8V(c, b));
+    unsigned char* const b[3] = {buffer[0], buffer[1], buffer[2]};
+    planarBlock<P>(c, b, b);
     for (int p = 0; p < 3; ++p) std::memcpy(dst[p] + i, buffer[p], rest);
 }
 
 void planarRow(const unsigned char* const src[3], unsigned char* const dst[3], size_t pixels) {
     const Coefficients c;
-    if (!(c.satChangeScalar != 0.0f))
-        planarBlocks<Path::fast>(c, src, dst, pixels);
-    else if (c.satChangeScalar > 0.0f)
-        planarBlocks<Path::fullLimited>(c, src, dst, pixels);
-    else
-        planarBlocks<Path::full>(c, src, dst, pixels);
+    withPath(c, [&](auto path) { planarBlocks<decltype(path)::value>(c, src, dst, pixels); });
 }
 
 const EnhanceRowFunctions kRowFunctions = {
