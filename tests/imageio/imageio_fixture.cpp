@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "image_buffer.h"
 #include "image_error.h"
@@ -67,16 +65,6 @@ qhost::ImageBuffer PatternImage(int32_t width, int32_t height, int depth, qhost:
         }
     }
     return image;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text)); }

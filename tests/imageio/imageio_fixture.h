@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include "image_buffer.h"
 
 namespace imageio_test {
@@ -38,8 +40,8 @@ protected:
 qhost::ImageBuffer PatternImage(int32_t width, int32_t height, int depth, qhost::ColorModel model,
                                 int alphaChannels, uint32_t seed = 1);
 
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 void WriteText(const std::string& path, const std::string& text);
 std::vector<uint8_t> Bytes(const std::string& text);
 

@@ -5,25 +5,12 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "plugin/plugin_globals.h"
 
 namespace fs = std::filesystem;
 
 namespace settings_test {
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
 
 std::vector<uint8_t> Hex(const std::string& text) {
     std::vector<uint8_t> out;

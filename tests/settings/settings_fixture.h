@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include "persist/settings_file.h"
 #include "plugin/parameter_record.h"
 
 namespace settings_test {
 
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 // "3FF0000000000000 0A" -> bytes; blanks are ignored.
 std::vector<uint8_t> Hex(const std::string& text);
 // The bytes a file holding these values and flag has in the format.
