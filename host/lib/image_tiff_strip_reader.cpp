@@ -34,9 +34,9 @@ int64_t ReadStripsInParallel(int fd, const std::vector<StripRead>& strips,
                              const std::function<void(uint8_t*, size_t)>& convert) {
     uint64_t total = 0;
     for (const StripRead& s : strips) total += s.bytes;
-    const size_t threads = std::clamp<size_t>(
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads), 1,
-        std::max<size_t>(1, size_t(std::min<uint64_t>(total / kBytesPerThread, strips.size()))));
+    const size_t byProcessors = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+    const size_t bySize = size_t(std::max<uint64_t>(1, std::min<uint64_t>(total / kBytesPerThread, strips.size())));
+    const size_t threads = std::min(byProcessors, bySize);
 
     std::atomic<int64_t> firstFailure{-1};
     auto readRun = [&](size_t begin, size_t end) {

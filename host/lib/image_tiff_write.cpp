@@ -41,7 +41,7 @@ uint16_t PhotometricOf(ColorModel model) {
     return PHOTOMETRIC_MINISBLACK;
 }
 
-bool SetFields(TIFF* tif, const ImageBuffer& image) {
+bool SetFields(TIFF* tif, const ImageBuffer& image, uint32_t rowsPerStrip) {
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
               TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels())) &&
@@ -58,7 +58,7 @@ bool SetFields(TIFF* tif, const ImageBuffer& image) {
         const std::vector<uint16_t> kinds(size_t(image.alphaChannels), uint16_t(EXTRASAMPLE_UNASSALPHA));
         ok = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(kinds.size()), kinds.data());
     }
-    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(image));
+    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 }
 
 // The file is made durable before it takes the target's name, and the
@@ -140,7 +140,8 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     TiffSession session(displayName);
     UniqueTiff tif = session.Open(path, image.pixels.size() >= kBigTiffThreshold ? "w8" : "w");
     if (!tif) throw session.Failure("cannot create TIFF file");
-    if (!SetFields(tif.get(), image)) throw session.Failure("cannot set TIFF fields");
+    const uint32_t rowsPerStrip = RowsPerStrip(image);
+    if (!SetFields(tif.get(), image, rowsPerStrip)) throw session.Failure("cannot set TIFF fields");
 
     // Uncompressed strips in the machine's byte order are their own
     // encoding: they go to the file as they are, without libtiff's copy.
@@ -150,7 +151,6 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     const bool raw = !TIFFIsByteSwapped(t);
     const bool direct = raw && SamplesAsHeld(image);
     const uint32_t height = uint32_t(image.height);
-    const uint32_t rowsPerStrip = RowsPerStrip(image);
     const uint32_t groupRows = uint32_t(std::min<uint64_t>(uint64_t(rowsPerStrip) * kStripsPerGroup, height));
     std::vector<uint8_t> groups[2];
     if (!direct)
