@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 
 #if !defined(_WIN32)
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -17,19 +14,6 @@
 using namespace qhost;
 using namespace imageio_test;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ImageFileError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-}  // namespace
 
 TEST_F(ImageFileTest, ReadsByContentWhateverTheName) {
     const ImageBuffer image = PatternImage(6, 4, 16, ColorModel::RGB, 0);
@@ -130,27 +114,6 @@ TEST_F(ImageFileTest, FailedAtomicWritesLeaveTheTargetIntact) {
 }
 
 #if !defined(_WIN32)
-// A file size limit makes the writes of the temporary file fail half-way,
-// as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(ImageFileTest, AtomicWriteFailingHalfWayLeavesTheTargetIntact) {
     std::vector<std::string> names = {"half.ppm", "half.pfm"};
 #if defined(QUILLANTRIX_HAVE_TIFF)

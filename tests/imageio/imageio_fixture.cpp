@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "image_buffer.h"
@@ -34,13 +35,32 @@ std::vector<std::string> ScratchFolder::entries() const {
 }
 
 std::string ReadErrorOf(const std::string& path) {
+    return ErrorOf([&path] { qhost::ReadImage(path); });
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
     try {
-        qhost::ReadImage(path);
+        action();
     } catch (const qhost::ImageFileError& error) {
         return error.what();
     }
     return "(no error)";
 }
+
+#if !defined(_WIN32)
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+}
+#endif
 
 qhost::ImageBuffer PatternImage(int32_t width, int32_t height, int depth, qhost::ColorModel model,
                                 int alphaChannels, uint32_t seed) {

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "file_bytes.h"
 
@@ -48,6 +53,24 @@ std::vector<uint8_t> Bytes(const std::string& text);
 // The message of the ImageFileError that reading the file throws, or
 // "(no error)".
 std::string ReadErrorOf(const std::string& path);
+// The message of the ImageFileError the action throws, or "(no error)".
+std::string ErrorOf(const std::function<void()>& action);
+
+#if !defined(_WIN32)
+// A file size limit makes the writes of a file fail half-way, as a full
+// disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+#endif
 
 // Field by field and pixel by pixel.
 ::testing::AssertionResult SameImage(const qhost::ImageBuffer& expected, const qhost::ImageBuffer& actual);
