@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "action_file.h"
@@ -18,6 +19,7 @@
 #include "exit_codes.h"
 #include "filter_availability.h"
 #include "filter_host.h"
+#include "image_background_write.h"
 #include "image_error.h"
 #include "image_io.h"
 #include "interrupt.h"
@@ -217,6 +219,17 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
 
+    // The result is written while the filter runs, each part as soon as the
+    // filter has moved past it, and takes the output's name only once the
+    // whole run has succeeded.
+    std::optional<qhost::BackgroundImageWrite> output;
+    try {
+        output.emplace(o.output, doc.image);
+    } catch (const std::exception& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
+    }
+
     RegistrySession registry(o.registry, o.fresh);
     qhost::FilterHost host(module.entry(), settings);
     host.registry().entries() = registry.entries();
@@ -231,6 +244,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     qhost::RunCallbacks callbacks;
     callbacks.progress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
     callbacks.abort = [&interrupt] { return interrupt.interrupted(); };
+    callbacks.outputTile = [&output](int32_t firstRow) { output->ChangingFrom(firstRow); };
     const auto started = std::chrono::steady_clock::now();
     qhost::RunOutcome outcome = host.Run(doc, callbacks);
     const double seconds = SecondsSince(started);
@@ -260,7 +274,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     }
     const auto writeStarted = std::chrono::steady_clock::now();
     try {
-        qhost::WriteImageAtomically(o.output, doc.image);
+        output->Commit();
     } catch (const std::exception& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;

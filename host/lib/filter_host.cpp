@@ -184,6 +184,7 @@ void FilterHost::Attach(Document& doc) {
     doc_ = &doc;
     setupRecord(doc);
     tiles_ = std::make_unique<TileExchange>(doc, settings_, accounting_);
+    tiles_->OnOutputTile(callbacks_.outputTile);
 }
 
 void FilterHost::Detach() {

@@ -31,6 +31,9 @@ namespace qhost {
 struct RunCallbacks {
     std::function<void(int32_t done, int32_t total)> progress;
     std::function<bool()> abort;  // true: the user wants to stop
+    // Before each output tile is handed out, with the tile's first row:
+    // the filter is about to change the rows from there on.
+    std::function<void(int32_t firstRow)> outputTile;
 };
 
 struct RunOutcome {

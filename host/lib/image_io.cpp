@@ -112,12 +112,17 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
     return format;
 }
 
-void WriteAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
-             const std::string& displayName) {
+}  // namespace
+
+void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
+             const std::string& displayName, const RowGate* ready) {
+    // TIFF strips go out as their rows become final; the other formats
+    // wait for the whole image.
+    if (ready != nullptr && format != ImageFileFormat::TIFF) ready->WaitFor(image.height);
     switch (format) {
         case ImageFileFormat::TIFF:
 #if defined(QUILLANTRIX_HAVE_TIFF)
-            WriteTiff(path, image, displayName);
+            WriteTiff(path, image, displayName, ready);
             return;
 #else
             throw NotInThisBuild(displayName, format);
@@ -134,8 +139,6 @@ void WriteAs(ImageFileFormat format, const std::string& path, const ImageBuffer&
             return;
     }
 }
-
-}  // namespace
 
 const char* ImageFileFormatName(ImageFileFormat format) {
     switch (format) {
@@ -219,18 +222,18 @@ ImageBuffer ReadImage(const std::string& path) {
     }
 }
 
-void CheckImageWritable(const std::string& path, const ImageBuffer& image) {
-    CheckedOutputFormat(path, image);
+ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image) {
+    return CheckedOutputFormat(path, image);
 }
 
 void WriteImage(const std::string& path, const ImageBuffer& image) {
-    WriteAs(CheckedOutputFormat(path, image), path, image, path);
+    WriteImageAs(CheckedOutputFormat(path, image), path, image, path);
 }
 
 void WriteImageAtomically(const std::string& path, const ImageBuffer& image) {
     const ImageFileFormat format = CheckedOutputFormat(path, image);
     TemporaryFile temporary = TemporaryFile::CreateBeside(path);
-    WriteAs(format, temporary.path(), image, path);
+    WriteImageAs(format, temporary.path(), image, path);
     temporary.CommitTo(path);
 }
 

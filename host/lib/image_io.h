@@ -10,6 +10,7 @@
 
 #include "image_buffer.h"
 #include "image_error.h"
+#include "row_gate.h"
 
 namespace qhost {
 
@@ -35,7 +36,15 @@ ImageBuffer ReadImage(const std::string& path);
 // Throws when WriteImage(path, image) would refuse the image before writing
 // anything: unknown or unavailable extension, a format that cannot hold the
 // image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
-void CheckImageWritable(const std::string& path, const ImageBuffer& image);
+// Returns the format the path names.
+ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
+
+// Writes the image to file in the format; messages name displayName. With
+// a gate, the rows are written as they are published there: TIFF strip by
+// strip, the other formats once the whole image is. Throws RowsAbandoned
+// when the gate is abandoned first.
+void WriteImageAs(ImageFileFormat format, const std::string& file, const ImageBuffer& image,
+                  const std::string& displayName, const RowGate* ready = nullptr);
 
 // Writes the image in the format named by the extension. On failure a
 // partly written file may remain: see WriteImageAtomically.

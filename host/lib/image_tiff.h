@@ -22,6 +22,7 @@
 #include <string>
 
 #include "image_buffer.h"
+#include "row_gate.h"
 
 namespace qhost {
 
@@ -32,6 +33,9 @@ ImageBuffer ReadTiff(const std::string& path);
 std::string TiffCannotHold(const ImageBuffer& image);
 
 // Writes the image to path; messages name displayName. Throws ImageFileError.
-void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName);
+// With a gate, each strip is written once its rows are published there
+// (RowsAbandoned when the gate is abandoned first).
+void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
+               const RowGate* ready = nullptr);
 
 }  // namespace qhost

@@ -129,7 +129,8 @@ std::string TiffCannotHold(const ImageBuffer& image) {
     return {};
 }
 
-void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName) {
+void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
+               const RowGate* ready) {
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
@@ -155,8 +156,13 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     std::vector<uint8_t> groups[2];
     if (!direct)
         for (std::vector<uint8_t>& g : groups) g.resize(size_t(groupRows) * image.rowBytes());
-    auto convert = [&image, groupRows, height](uint32_t y, std::vector<uint8_t>* into) {
-        ToFileRows(image, int32_t(y), std::min(groupRows, height - y), *into);
+    auto waitFor = [ready](uint32_t rows) {
+        if (ready != nullptr) ready->WaitFor(int32_t(rows));
+    };
+    auto convert = [&image, &waitFor, groupRows, height](uint32_t y, std::vector<uint8_t>* into) {
+        const uint32_t rows = std::min(groupRows, height - y);
+        waitFor(y + rows);
+        ToFileRows(image, int32_t(y), rows, *into);
     };
     if (!direct) convert(0, &groups[0]);
     uint64_t sinceWriteback = 0;
@@ -167,6 +173,7 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
         const uint32_t end = std::min(height, y + groupRows);
         for (uint32_t row = y; row < end; row += rowsPerStrip) {
             const uint32_t rows = std::min(rowsPerStrip, end - row);
+            if (direct) waitFor(row + rows);
             const tmsize_t bytes = tmsize_t(rows) * tmsize_t(image.rowBytes());
             uint8_t* strip = data + size_t(row - y) * image.rowBytes();
             const uint32_t index = TIFFComputeStrip(t, row, 0);

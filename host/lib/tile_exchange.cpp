@@ -255,6 +255,7 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     record.inData = nullptr;
     record.outData = nullptr;
     record.maskData = nullptr;
+    if (!out.empty() && onOutputTile_) onOutputTile_(out.rect.top);
     if (!in.empty()) {
         record.inRowBytes = rowBytesFor(in);
         if (factor == 1)

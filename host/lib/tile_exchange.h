@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "accounting.h"
@@ -39,6 +41,8 @@ public:
     OSErr Advance(FilterRecord& record);
     // Writes back the pending output tile, if any.
     void Flush(FilterRecord& record);
+    // Called with the first row of each output tile before it is handed out.
+    void OnOutputTile(std::function<void(int32_t firstRow)> notify) { onOutputTile_ = std::move(notify); }
     // Puts back every pixel written since the start of the run.
     void Undo();
     int tilesDelivered() const { return tilesDelivered_; }
@@ -85,6 +89,7 @@ private:
     int32_t pendingOutRowBytes_ = 0;
     std::vector<JournalEntry> journal_;
     int tilesDelivered_ = 0;
+    std::function<void(int32_t)> onOutputTile_;
 };
 
 }  // namespace qhost

@@ -90,6 +90,16 @@ int RunTool(const std::string& args) { return tooltest::RunTool(args + " --quiet
 using tooltest::Exists;
 using tooltest::ToolMessage;
 
+// The engine applied directly to the pixels of the file.
+qhost::ImageBuffer EngineResult(const std::string& in, const ParameterValues& values) {
+    Document expected = qhost::MakeDocument(qhost::ReadImage(in));
+    qhost::Accounting accounting;
+    qhost::FaultInjector faults;
+    qhost::BufferSuite buffers(accounting, faults);
+    ApplyEngineDirectly(expected, values, buffers);
+    return std::move(expected.image);
+}
+
 class PhotoThroughTool : public ::testing::TestWithParam<PhotoCase> {};
 
 TEST_P(PhotoThroughTool, OutputMatchesTheEngineAtTheDefaults) {
@@ -100,15 +110,29 @@ TEST_P(PhotoThroughTool, OutputMatchesTheEngineAtTheDefaults) {
     qhost::WriteImage(in, Photo(c.model, c.depth));
     std::remove(out.c_str());
     ASSERT_EQ(RunTool("apply " + in + " " + out + " --tile 97x61"), 0) << ToolMessage();
-    Document expected = qhost::MakeDocument(qhost::ReadImage(in));
-    qhost::Accounting accounting;
-    qhost::FaultInjector faults;
-    qhost::BufferSuite buffers(accounting, faults);
-    ApplyEngineDirectly(expected, kDefaults, buffers);
+    const qhost::ImageBuffer expected = EngineResult(in, kDefaults);
     qhost::ImageBuffer got = qhost::ReadImage(out);
     EXPECT_EQ(got.depth, c.depth);
-    EXPECT_EQ(got.colorChannels, expected.image.colorChannels);
-    EXPECT_TRUE(got.pixels == expected.image.pixels);
+    EXPECT_EQ(got.colorChannels, expected.colorChannels);
+    EXPECT_TRUE(got.pixels == expected.pixels);
+}
+
+// TIFF output is written strip by strip while the filter walks its tiles.
+TEST(PhotoThroughToolToTiff, GradedOutputMatchesTheEngineAtEachDepth) {
+    if (!qhost::ImageFileFormatAvailable(qhost::ImageFileFormat::TIFF)) GTEST_SKIP() << "no TIFF in this build";
+    for (int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        const std::string in = "photo_tiff_in_" + std::to_string(depth) + ".tif";
+        const std::string out = "photo_tiff_out_" + std::to_string(depth) + ".tif";
+        qhost::WriteImage(in, Photo(ColorModel::RGB, depth));
+        std::remove(out.c_str());
+        ASSERT_EQ(RunTool("apply " + in + " " + out +
+                          " --tile 97x61 --brightness 1.3 --contrast 12 --bright-adjust 0.7 --saturation 1.5"
+                          " --luminance-comp 0.8 --r-luma-coef 0.3 --g-luma-coef 0.6 --b-luma-coef 0.1"),
+                  0)
+            << ToolMessage();
+        EXPECT_TRUE(qhost::ReadImage(out).pixels == EngineResult(in, kGrade).pixels);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PhotoThroughTool,

@@ -34,8 +34,8 @@ protected:
         PluginHostTest::SetUp();
         TheFakeDialog().answerOK = true;
     }
-    // Collects the trace lines of advanceState calls and the progress
-    // reports of a run.
+    // Collects the trace lines of advanceState calls, the progress reports
+    // and the first rows of the output tiles of a run.
     void Record() {
         host->trace().setSink([this](const std::string& line) {
             if (line.rfind("advanceState", 0) == 0) advances.push_back(line);
@@ -43,8 +43,10 @@ protected:
         callbacks.progress = [this](int32_t done, int32_t total) {
             progress.push_back({done, total});
         };
+        callbacks.outputTile = [this](int32_t firstRow) { outputTops.push_back(firstRow); };
     }
     std::vector<std::string> advances;
+    std::vector<int32_t> outputTops;
     std::vector<std::pair<int32_t, int32_t>> progress;
     qhost::RunCallbacks callbacks;
 };
@@ -60,6 +62,7 @@ TEST_F(TiledDriver, OneTileCoversASelectionExactly) {
         << advances[0];
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0], std::make_pair(1, 1));
+    EXPECT_EQ(outputTops, std::vector<int32_t>{100});
 }
 
 TEST_F(TiledDriver, NineTilesWithShortLastRowAndColumn) {
@@ -72,6 +75,7 @@ TEST_F(TiledDriver, NineTilesWithShortLastRowAndColumn) {
     EXPECT_NE(advances[8].find("(top 512, left 512, bottom 600, right 600)"), std::string::npos);
     ASSERT_EQ(progress.size(), 9u);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(progress[i], std::make_pair(i + 1, 9));
+    EXPECT_EQ(outputTops, (std::vector<int32_t>{0, 0, 0, 256, 256, 256, 512, 512, 512}));
 }
 
 struct DepthCase {
