@@ -2,7 +2,8 @@
 # Times `quillantrix apply` on a 24-megapixel RGB TIFF at 8 and 16 bits
 # (and 32-bit float), made from a sample photograph. Reports, per depth, the
 # median over RUNS runs of the whole command and of its reading, filtering
-# and writing (as the tool reports them), the filtering rate, and the peak
+# and the writing left once the filter is done (the file is written while
+# the filter runs; the tool reports each), the filtering rate, and the peak
 # memory against the decoded image size.
 #   bench/apply_bench.sh [RUNS]   (default 5; needs a built linux preset)
 set -euo pipefail
@@ -18,7 +19,7 @@ done
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-printf '%-6s %11s %8s %10s %9s %9s %10s %12s %7s\n' depth "command ms" "read ms" "filter ms" "write ms" Mpixel/s "peak MiB" "decoded MiB" ratio
+printf '%-6s %11s %8s %10s %9s %9s %10s %12s %7s\n' depth "command ms" "read ms" "filter ms" "write+ ms" Mpixel/s "peak MiB" "decoded MiB" ratio
 for depth in 8 16 32; do
   in=$work/bench-$depth.tif
   [ -f "$in" ] || "$bin/make_bench_image" resources/samples/coffee.png "$in" $width $height $depth
@@ -33,7 +34,7 @@ for depth in 8 16 32; do
     totals+=($(( (end - start) / 1000000 )))
     reads+=($(sed -n 's/.*read in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
     filters+=($(sed -n 's/.*filtered in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
-    writes+=($(sed -n 's/.*written in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
+    writes+=($(sed -n 's/.*finished writing \([0-9]*\) ms later.*/\1/p' "$work/stderr.txt"))
     peaks+=($(tail -1 "$work/time.txt"))
   done
   total=$(printf '%s\n' "${totals[@]}" | median)

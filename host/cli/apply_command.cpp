@@ -294,7 +294,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         std::cerr << "Wrote " << o.output << " (" << doc.width() << " x " << doc.height()
                   << ", read in " << Milliseconds(readSeconds) << " ms, filtered in "
                   << Milliseconds(seconds) << " ms, " << int(mp / (seconds > 0 ? seconds : 1e-9) + 0.5)
-                  << " Mpixel/s, written in " << Milliseconds(writeSeconds) << " ms)\n";
+                  << " Mpixel/s, finished writing " << Milliseconds(writeSeconds) << " ms later)\n";
         if (!o.record.empty()) std::cerr << "Recorded the action in " << o.record << "\n";
     }
     return kExitSuccess;
