@@ -44,7 +44,7 @@ constexpr size_t kLanes = size_t(Simd::N);
 
 // The derived state a row is processed with, read once per row.
 struct Coefficients {
-    F zero, one, c255, c16, c4096, toneLast, lut2Last, lut3Last, half, uint16Out, to1range;
+    F zero, one, c255, c16, c4096, toneLast, half, uint16Out, to1range;
     F contrastLummix, lummixCoefB, satChange;
     F lumaR, lumaG, lumaB, cLumR, cLumG, cLumB;
     F oneMinusLCM, lumCompMix;
@@ -56,7 +56,7 @@ struct Coefficients {
     Coefficients()
         : zero(Simd::set1(0.0f)), one(Simd::set1(1.0f)), c255(Simd::set1(255.0f)),
           c16(Simd::set1(16.0f)), c4096(Simd::set1(4096.0f)), toneLast(Simd::set1(255.0f)),
-          lut2Last(Simd::set1(4095.0f)), lut3Last(Simd::set1(4096.0f)), half(Simd::set1(0.5f)),
+          half(Simd::set1(0.5f)),
           uint16Out(Simd::set1(floatToUint16Scale)), to1range(Simd::set1(convert255to1range)),
           contrastLummix(Simd::set1(::contrastLummix)), lummixCoefB(Simd::set1(::LummixCoefB)),
           satChange(Simd::set1(::satChange)), lumaR(Simd::set1(::lumaR)),
@@ -67,19 +67,43 @@ struct Coefficients {
           satChangeScalar(::satChange) {}
 };
 
-// Interpolated lookup at position t (in entries) of a table whose last
-// interval starts at `last`: the lower index is t raised to 0 (NaN too) and
-// limited to last, then truncated; the fraction uses the unraised t.
-inline F lookup(const Coefficients& c, const float* table, F last, F t) {
-    const I idx = Simd::truncate(Simd::min(Simd::max(t, c.zero), last));
+// The table interpolated at position t (in entries) from the lower index
+// idx: (1 - frac) * table[idx] + frac * table[idx + 1], frac = t - idx.
+inline F interpolate(const Coefficients& c, const float* table, I idx, F t) {
     const F frac = Simd::sub(t, Simd::toFloat(idx));
     F lo, hi;
     Simd::gatherPair(table, idx, lo, hi);
     return Simd::add(Simd::mul(Simd::sub(c.one, frac), lo), Simd::mul(frac, hi));
 }
 
-inline F gamToLinV(const Coefficients& c, F v) { return lookup(c, c.lut2, c.lut2Last, Simd::mul(v, c.c16)); }
-inline F linToGamV(const Coefficients& c, F v) { return lookup(c, c.lut3, c.lut3Last, Simd::mul(v, c.c4096)); }
+// The lookups of lut_interpolation.h raise the position to 0 (NaN too) and
+// limit it to the start of the table's last interval before truncating it
+// to the lower index; the fraction uses the position as it was. Every
+// position looked up here is known to be a number no greater than that
+// start, so at most the raising is left.
+
+// A position that may be below 0.
+inline F lookupUpToLast(const Coefficients& c, const float* table, F t) {
+    return interpolate(c, table, Simd::truncate(Simd::max(t, c.zero)), t);
+}
+
+// A position within 0 .. the last interval's start.
+inline F lookupInRange(const Coefficients& c, const float* table, F t) {
+    return interpolate(c, table, Simd::truncate(t), t);
+}
+
+// LUT2 at v * 255 for v at most 1 (NaN excluded): a position of at most
+// 4080, below the start of its last interval (4095). For v in 0 .. 1 the
+// position lies within 0 .. 4080.
+inline F gamToLinUpToOne(const Coefficients& c, F v) {
+    return lookupUpToLast(c, c.lut2, Simd::mul(Simd::mul(v, c.c255), c.c16));
+}
+inline F gamToLinUnit(const Coefficients& c, F v) {
+    return lookupInRange(c, c.lut2, Simd::mul(Simd::mul(v, c.c255), c.c16));
+}
+// LUT3 at v in 0 .. 1: a position within 0 .. 4096, the start of its last
+// interval.
+inline F linToGamUnit(const Coefficients& c, F v) { return lookupInRange(c, c.lut3, Simd::mul(v, c.c4096)); }
 
 // Saturation limit of one channel: (255 - x) / (x - Y) above the pivot,
 // (0 - x) / (x - Y) below it, s itself at the pivot (or NaN).
@@ -117,11 +141,7 @@ inline void core(const Coefficients& c, F& r, F& g, F& b) {
                     Simd::mul(Simd::add(Simd::add(r, g), b), c.lummixCoefB));
     L = Simd::max(L, c.zero);
     L = Simd::min(L, c.toneLast);
-    const I idx = Simd::truncate(L);
-    const F frac = Simd::sub(L, Simd::toFloat(idx));
-    F lo, hi;
-    Simd::gatherPair(c.tone, idx, lo, hi);
-    const F ratio = Simd::add(Simd::mul(Simd::sub(c.one, frac), lo), Simd::mul(frac, hi));
+    const F ratio = lookupInRange(c, c.tone, L);
     F nr = Simd::mul(r, ratio);
     F ng = Simd::mul(g, ratio);
     F nb = Simd::mul(b, ratio);
@@ -142,24 +162,26 @@ inline void core(const Coefficients& c, F& r, F& g, F& b) {
         ng = moveFromPivot(c, ng, Y, s);
         nb = moveFromPivot(c, nb, Y, s);
 
-        F rl = gamToLinV(c, Simd::mul(nr, c.c255));
-        F gl = gamToLinV(c, Simd::mul(ng, c.c255));
-        F bl = gamToLinV(c, Simd::mul(nb, c.c255));
+        // The moved channels lie within 0 .. 1, and so do the scaled
+        // linear ones below; the clipped ones are at most 1.
+        F rl = gamToLinUnit(c, nr);
+        F gl = gamToLinUnit(c, ng);
+        F bl = gamToLinUnit(c, nb);
         const F Yafter = Simd::add(Simd::add(Simd::mul(c.cLumR, rl), Simd::mul(c.cLumG, gl)),
                                    Simd::mul(c.cLumB, bl));
         const F Ybefore =
-            Simd::add(Simd::add(Simd::mul(gamToLinV(c, Simd::mul(rc, c.c255)), c.cLumR),
-                                Simd::mul(gamToLinV(c, Simd::mul(gc, c.c255)), c.cLumG)),
-                      Simd::mul(gamToLinV(c, Simd::mul(bc, c.c255)), c.cLumB));
+            Simd::add(Simd::add(Simd::mul(gamToLinUpToOne(c, rc), c.cLumR),
+                                Simd::mul(gamToLinUpToOne(c, gc), c.cLumG)),
+                      Simd::mul(gamToLinUpToOne(c, bc), c.cLumB));
 
         const M compensate = Simd::neq(Yafter, c.zero);
         const F q = Simd::add(Simd::div(Simd::mul(Ybefore, c.oneMinusLCM), Yafter), c.lumCompMix);
         rl = scaleLinear(c, rl, q);
         gl = scaleLinear(c, gl, q);
         bl = scaleLinear(c, bl, q);
-        nr = Simd::select(compensate, Simd::mul(linToGamV(c, rl), c.to1range), nr);
-        ng = Simd::select(compensate, Simd::mul(linToGamV(c, gl), c.to1range), ng);
-        nb = Simd::select(compensate, Simd::mul(linToGamV(c, bl), c.to1range), nb);
+        nr = Simd::select(compensate, Simd::mul(linToGamUnit(c, rl), c.to1range), nr);
+        ng = Simd::select(compensate, Simd::mul(linToGamUnit(c, gl), c.to1range), ng);
+        nb = Simd::select(compensate, Simd::mul(linToGamUnit(c, bl), c.to1range), nb);
     }
 
     r = Simd::select(unchanged, r, Simd::mul(nr, c.c255));
@@ -183,11 +205,14 @@ inline I toUint16V(const Coefficients& c, F v) {
 inline F floatIn(const Coefficients& c, F v) {
     v = Simd::max(v, c.zero);
     v = Simd::min(v, c.one);
-    v = linToGamV(c, v);
+    v = linToGamUnit(c, v);
     return Simd::min(v, c.c255);
 }
 
-inline F floatOut(const Coefficients& c, F v) { return gamToLinV(c, Simd::min(v, c.c255)); }
+// Limited to 255 (NaN becomes 255), the position is at most 4080.
+inline F floatOut(const Coefficients& c, F v) {
+    return lookupUpToLast(c, c.lut2, Simd::mul(Simd::min(v, c.c255), c.c16));
+}
 
 // ---- sample formats: N pixels in, through the core, N pixels out ----
 
