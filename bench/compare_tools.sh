@@ -15,10 +15,10 @@
 #                 the input's sample format before saving
 #
 # Every run of every tool is timed as a whole command (reading, filtering,
-# writing); the runs of the tools are interleaved. Reported per file and
-# tool: the median wall time, its ratio to quillantrix's, the median peak
-# memory (largest resident set of the command and its children) and its
-# ratio to the decoded image, and the bytes per pixel of the file written
+# writing); the runs of the tools are interleaved, in a fresh random order
+# each round. Reported per file and tool: the median wall time, its ratio
+# to quillantrix's, the median peak memory (largest resident set of the
+# command and its children) and its ratio to the decoded image, and the bytes per pixel of the file written
 # (3 = 8-bit, 6 = 16-bit, 12 = float). The four other tools come from
 # Debian and are installed for this benchmark only when missing; they are
 # not dependencies of the project.
@@ -119,7 +119,10 @@ for depth in 8 16 32; do
   decoded=$(( pixels * 3 * depth / 8 ))
   declare -A times=() peaks=() sizes=() failed=()
   for ((r = 0; r < runs; r++)); do
-    for t in "${tools[@]}"; do
+    # A fresh order each round: on a virtual machine a run right after one
+    # that used much memory pays for mapping that memory in again, which
+    # should not fall on the same tool every round.
+    for t in $(printf '%s\n' "${tools[@]}" | shuf); do
       out=$work/cmp-$t-$depth.tif
       result=$(run_tool "$t" "$depth" "$in" "$out")
       if [ "$result" = FAILED ]; then
