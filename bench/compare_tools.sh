@@ -18,8 +18,9 @@
 # writing); the runs of the tools are interleaved, in a fresh random order
 # each round. Reported per file and tool: the median wall time, its ratio
 # to quillantrix's, the median peak memory (largest resident set of the
-# command and its children) and its ratio to the decoded image, and the bytes per pixel of the file written
-# (3 = 8-bit, 6 = 16-bit, 12 = float). The four other tools come from
+# command and its children) and its ratio to the decoded image, and the
+# bytes per pixel of the file written (3 = 8-bit, 6 = 16-bit, 12 = float).
+# The four other tools come from
 # Debian and are installed for this benchmark only when missing; they are
 # not dependencies of the project.
 #
