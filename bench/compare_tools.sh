@@ -20,9 +20,8 @@
 # to quillantrix's, the median peak memory (largest resident set of the
 # command and its children) and its ratio to the decoded image, and the
 # bytes per pixel of the file written (3 = 8-bit, 6 = 16-bit, 12 = float).
-# The four other tools come from
-# Debian and are installed for this benchmark only when missing; they are
-# not dependencies of the project.
+# The four other tools come from Debian and are installed for this
+# benchmark only when missing; they are not dependencies of the project.
 #
 #   bench/compare_tools.sh [RUNS]   (default 5; needs a built linux preset:
 #                                    quillantrix, Quillantrix module, make_bench_image)
