@@ -19,6 +19,8 @@ done
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo "apply_bench: $runs runs, $width x $height RGB, $(nproc) processors (${cpu:-unknown}), $(date -u +%Y-%m-%dT%H:%MZ)"
 printf '%-6s %11s %8s %10s %9s %9s %10s %12s %7s\n' depth "command ms" "read ms" "filter ms" "write+ ms" Mpixel/s "peak MiB" "decoded MiB" ratio
 for depth in 8 16 32; do
   in=$work/bench-$depth.tif

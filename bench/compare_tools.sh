@@ -112,7 +112,8 @@ run_tool() {
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
 tools=(quillantrix quillantrix-tone imagemagick graphicsmagick libvips gegl)
-echo "compare_tools: $runs runs per tool, $width x $height RGB, $(nproc) processors, $(date -u +%Y-%m-%dT%H:%MZ)"
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo "compare_tools: $runs runs per tool, $width x $height RGB, $(nproc) processors (${cpu:-unknown}), $(date -u +%Y-%m-%dT%H:%MZ)"
 for depth in 8 16 32; do
   in=$work/bench-$depth.tif
   [ -f "$in" ] || "$bin/make_bench_image" resources/samples/coffee.png "$in" $width $height $depth
