@@ -146,6 +146,10 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     // The document is dropped when a run fails, so the host need not keep
     // the originals of the tiles it writes back.
     settings.restoreOnFailure = false;
+    // The filter adjusts each pixel where it lies, in the output tile, so
+    // its input tiles can be those very rows: no copy of the image is
+    // taken tile by tile.
+    settings.sharedInputTiles = true;
     try {
         if (!o.tile.empty()) ParseTile(o.tile, settings.tileWidth, settings.tileHeight);
     } catch (const UsageError& e) {

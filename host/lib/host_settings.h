@@ -35,6 +35,14 @@ struct HostSettings {
     // land in place, with no copy out and none back. Off: every output
     // tile is a copy, written back at the next advanceState.
     bool directOutputTiles = true;
+    // When the plug-in asks for the same rectangle and planes as input, at
+    // full resolution, as it asks for as a direct output tile, hand it that
+    // very memory as the input too: a filter that adjusts each pixel where
+    // it lies then reads and writes the document's rows with no copy at
+    // all. The input then shows the plug-in's own writes, so this suits
+    // only filters that read each pixel before they write it. Off: the
+    // input tile is a copy taken before the plug-in writes anything.
+    bool sharedInputTiles = false;
 };
 
 }  // namespace qhost

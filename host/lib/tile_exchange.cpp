@@ -256,7 +256,10 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     record.outData = nullptr;
     record.maskData = nullptr;
     if (!out.empty() && onOutputTile_) onOutputTile_(out.rect.top);
-    if (!in.empty()) {
+    const bool direct = !out.empty() && directOutput(out);
+    const bool sharedInput = settings_.sharedInputTiles && direct && factor == 1 && !in.empty() &&
+                             in.same(out);
+    if (!in.empty() && !sharedInput) {
         record.inRowBytes = rowBytesFor(in);
         if (factor == 1)
             copyOut(in, in_, record.inRowBytes, settings_.rowPadding);
@@ -264,7 +267,7 @@ OSErr TileExchange::Advance(FilterRecord& record) {
             copyOutReduced(in, factor, in_, record.inRowBytes, settings_.rowPadding);
         record.inData = in_.data();
     }
-    if (!out.empty() && directOutput(out)) {
+    if (direct) {
         if (settings_.restoreOnFailure) journal(out);
         record.outRowBytes = int32_t(doc_.rowBytes());
         record.outData = doc_.image.pixels.data() + size_t(out.rect.top) * doc_.rowBytes() +
@@ -275,6 +278,10 @@ OSErr TileExchange::Advance(FilterRecord& record) {
         record.outData = out_.data();
         pendingOut_ = out;
         pendingOutRowBytes_ = record.outRowBytes;
+    }
+    if (sharedInput) {
+        record.inData = record.outData;
+        record.inRowBytes = record.outRowBytes;
     }
     Request m{maskRect, 0, 0};
     if (doc_.hasMask() && record.haveMask && !m.empty()) {

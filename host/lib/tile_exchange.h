@@ -2,7 +2,9 @@
 // planes of the document to the plug-in, interleaved, and writes each
 // returned output tile back (blended through the selection mask) before
 // delivering the next one. When the output is every plane of an unmasked
-// document, the output tile is the document's own rows instead. Keeps the original pixels of what it wrote
+// document, the output tile is the document's own rows instead, and with
+// HostSettings::sharedInputTiles an input request for the same rows is
+// handed that same memory. Keeps the original pixels of what it wrote
 // back, so that a failed run can be undone.
 //
 // Input at a reduced rate: when inputRate is a whole number n > 1 (n x
@@ -54,6 +56,10 @@ private:
         int hi = -1;
         bool empty() const { return rect.top >= rect.bottom || rect.left >= rect.right; }
         int planes() const { return hi - lo + 1; }
+        bool same(const Request& o) const {
+            return rect.top == o.rect.top && rect.left == o.rect.left && rect.bottom == o.rect.bottom &&
+                   rect.right == o.rect.right && lo == o.lo && hi == o.hi;
+        }
     };
     struct JournalEntry {
         Request region;

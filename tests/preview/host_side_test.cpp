@@ -138,6 +138,54 @@ TEST(HostOutputTiles, AllPlanesAreWrittenInPlaceAndSubsetsAtTheNextAdvance) {
     }
 }
 
+// With sharedInputTiles, an input request for exactly the rows and planes
+// of a direct output tile is that same memory; any other request is still
+// a copy.
+TEST(HostOutputTiles, SharedInputIsTheOutputTileOnlyForTheSameDirectRequest) {
+    struct Case {
+        const char* name;
+        bool shared;
+        Rect16 in;
+        int16_t inHi;
+        int32_t rate;
+        bool direct;
+        bool expectShared;
+    };
+    const Rect16 tile{1, 2, 4, 7};
+    const Case cases[] = {
+        {"same request", true, tile, 3, 1, true, true},
+        {"setting off", false, tile, 3, 1, true, false},
+        {"other rectangle", true, Rect16{1, 2, 4, 6}, 3, 1, true, false},
+        {"other planes", true, tile, 2, 1, true, false},
+        {"reduced rate", true, Rect16{0, 1, 2, 3}, 3, 2, true, false},
+        {"output copied", true, tile, 3, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        Document doc = PatternDocument(9, 5, ColorModel::RGB, 8, 1);  // 4 planes
+        const Document before = doc;
+        Exchange ex(doc);
+        ex.settings.sharedInputTiles = c.shared;
+        ex.settings.directOutputTiles = c.direct;
+        FilterRecord& r = ex.record;
+        r.inRect = c.in;
+        r.outRect = tile;
+        r.inLoPlane = r.outLoPlane = 0;
+        r.inHiPlane = c.inHi;
+        r.outHiPlane = 3;
+        r.inputRate = c.rate * 0x10000;
+        ASSERT_EQ(ex.tiles.Advance(r), noErr) << c.name;
+        EXPECT_EQ(r.inData == r.outData, c.expectShared) << c.name;
+        if (c.expectShared) {
+            EXPECT_EQ(r.inData, doc.image.row(1) + 2 * 4) << c.name;
+            EXPECT_EQ(r.inRowBytes, int32_t(doc.rowBytes())) << c.name;
+        } else {
+            // A copy keeps the original pixel when the output is written.
+            static_cast<uint8_t*>(r.outData)[0] = uint8_t(~before.image.row(1)[8]);
+            EXPECT_NE(static_cast<const uint8_t*>(r.inData)[0], static_cast<uint8_t*>(r.outData)[0]) << c.name;
+        }
+    }
+}
+
 TEST(HostDisplay, DrawsPlanarRGBAndGreyIntoFramesPerContext) {
     qhost::DisplayFrames frames;
     // A 3 x 2 RGB map whose bounds start at (10, 20), planes 6 bytes apart.

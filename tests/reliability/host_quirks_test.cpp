@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](qhost::HostSettings& s) { s.tileWidth = s.tileHeight = 32767; }},
         Quirk{"no big-document data", [](qhost::HostSettings& s) { s.bigDocumentData = false; }},
         Quirk{"output tiles copied and written back",
-              [](qhost::HostSettings& s) { s.directOutputTiles = false; }}),
+              [](qhost::HostSettings& s) { s.directOutputTiles = false; }},
+        Quirk{"input tiles shared with the output",
+              [](qhost::HostSettings& s) { s.sharedInputTiles = true; }}),
     QuirkName);
 
 TEST_F(PluginHostTest, TraceLogsEveryKindOfCallAndChangesNothing) {
