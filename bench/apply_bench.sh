@@ -4,7 +4,8 @@
 # median over RUNS runs of the whole command and of its reading, filtering
 # and the writing left once the filter is done (the file is written while
 # the filter runs; the tool reports each), the filtering rate, and the peak
-# memory against the decoded image size.
+# memory against the decoded image size. Every run starts from the
+# filter's defaults (--fresh), whatever an earlier run left remembered.
 #   bench/apply_bench.sh [RUNS]   (default 5; needs a built linux preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,7 @@ for depth in 8 16 32; do
     out=$work/out-$depth.tif
     rm -f "$out"
     start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/quillantrix" apply "$in" "$out" 2>"$work/stderr.txt"
+    /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/quillantrix" apply "$in" "$out" --fresh 2>"$work/stderr.txt"
     end=$(date +%s%N)
     totals+=($(( (end - start) / 1000000 )))
     reads+=($(sed -n 's/.*read in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))
