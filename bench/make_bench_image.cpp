@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "image_buffer.h"
-#include "image_io.h"
+#include "image/image_buffer.h"
+#include "imagefile/image_io.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "dialog/DoUI.h"
-#include "document.h"
+#include "document/document.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_pixel.h"
 #include "engine/enhance_rows.h"

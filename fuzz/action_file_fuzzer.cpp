@@ -3,7 +3,7 @@
 // bytes that read back as the same descriptor.
 #include <string>
 
-#include "action_file.h"
+#include "scripting/action_file.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

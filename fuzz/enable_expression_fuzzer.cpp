@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "enable_expression.h"
+#include "enable/enable_expression.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "image_io.h"
+#include "imagefile/image_io.h"
 #include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

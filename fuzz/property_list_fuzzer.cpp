@@ -2,8 +2,8 @@
 // ResourceFormatError, nothing else.
 #include <vector>
 
-#include "byte_reader.h"
-#include "property_list.h"
+#include "module/byte_reader.h"
+#include "module/property_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> image(data, data + size);

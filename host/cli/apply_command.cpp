@@ -10,24 +10,24 @@
 #include <optional>
 #include <sstream>
 
-#include "action_file.h"
+#include "scripting/action_file.h"
 #include "apply_script.h"
 #include "commands.h"
 #include "settings_values.h"
-#include "descriptor_text.h"
-#include "document.h"
+#include "scripting/descriptor_text.h"
+#include "document/document.h"
 #include "exit_codes.h"
-#include "filter_availability.h"
+#include "module/filter_availability.h"
 #include "filter_host.h"
-#include "image_background_write.h"
-#include "image_error.h"
-#include "image_io.h"
+#include "imagefile/image_background_write.h"
+#include "imagefile/image_error.h"
+#include "imagefile/image_io.h"
 #include "interrupt.h"
 #include "plugin/host_result_codes.h"
-#include "plugin_module.h"
+#include "module/plugin_module.h"
 #include "progress_bar.h"
 #include "registry_session.h"
-#include "result_code_text.h"
+#include "codes/result_code_text.h"
 #include "usage_error.h"
 
 namespace qcli {

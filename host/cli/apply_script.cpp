@@ -1,8 +1,8 @@
 #include "apply_script.h"
 
-#include "action_file.h"
-#include "descriptor_text.h"
-#include "image_error.h"
+#include "scripting/action_file.h"
+#include "scripting/descriptor_text.h"
+#include "imagefile/image_error.h"
 #include "usage_error.h"
 
 namespace qcli {

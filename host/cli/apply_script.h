@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptor.h"
+#include "scripting/descriptor.h"
 #include "module_parameters.h"
 
 namespace qcli {

@@ -6,8 +6,8 @@
 
 #include "commands.h"
 #include "exit_codes.h"
-#include "four_cc_text.h"
-#include "plugin_module.h"
+#include "codes/four_cc_text.h"
+#include "module/plugin_module.h"
 
 namespace qcli {
 

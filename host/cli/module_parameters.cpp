@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "byte_reader.h"
+#include "module/byte_reader.h"
 
 namespace qcli {
 

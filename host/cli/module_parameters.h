@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "parameter_options.h"
-#include "plugin_module.h"
+#include "module/parameter_options.h"
+#include "module/plugin_module.h"
 
 namespace qcli {
 

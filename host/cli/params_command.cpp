@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "commands.h"
-#include "descriptor_text.h"
+#include "scripting/descriptor_text.h"
 #include "exit_codes.h"
-#include "four_cc_text.h"
+#include "codes/four_cc_text.h"
 
 namespace qcli {
 

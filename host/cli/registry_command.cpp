@@ -5,11 +5,11 @@
 #include <cstring>
 #include <iostream>
 
-#include "action_file.h"
+#include "scripting/action_file.h"
 #include "commands.h"
 #include "exit_codes.h"
-#include "image_error.h"
-#include "registry_file.h"
+#include "imagefile/image_error.h"
+#include "scripting/registry_file.h"
 #include "registry_session.h"
 
 namespace qcli {

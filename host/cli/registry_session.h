@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "registry_file.h"
+#include "scripting/registry_file.h"
 
 namespace qcli {
 

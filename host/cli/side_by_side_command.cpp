@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
-#include "image_io.h"
+#include "imagefile/image_io.h"
 
 namespace qcli {
 

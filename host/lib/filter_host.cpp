@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "four_cc_text.h"
+#include "codes/four_cc_text.h"
 #include "plugin/host_result_codes.h"
-#include "result_code_text.h"
+#include "codes/result_code_text.h"
 
 namespace qhost {
 

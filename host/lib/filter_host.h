@@ -8,23 +8,23 @@
 #include <optional>
 #include <string>
 
-#include "accounting.h"
-#include "action_descriptor_suite.h"
-#include "basic_suite.h"
-#include "buffer_suite.h"
-#include "display_frame.h"
-#include "document.h"
-#include "fault_injection.h"
-#include "handle_suite.h"
+#include "suites/accounting.h"
+#include "suites/action_descriptor_suite.h"
+#include "suites/basic_suite.h"
+#include "suites/buffer_suite.h"
+#include "document/display_frame.h"
+#include "document/document.h"
+#include "suites/fault_injection.h"
+#include "suites/handle_suite.h"
 #include "host_settings.h"
 #include "plugin/filter_record.h"
 #include "plugin/plugin_entry.h"
-#include "property_suite.h"
-#include "registry_suite.h"
-#include "scripting_procs.h"
-#include "tile_exchange.h"
-#include "trace.h"
-#include "traced_procs.h"
+#include "suites/property_suite.h"
+#include "suites/registry_suite.h"
+#include "suites/scripting_procs.h"
+#include "document/tile_exchange.h"
+#include "suites/trace.h"
+#include "suites/traced_procs.h"
 
 namespace qhost {
 

@@ -10,9 +10,9 @@
 
 #include "engine_reference.h"
 #include "filter_host.h"
-#include "image_io.h"
+#include "imagefile/image_io.h"
 #include "plugin/host_result_codes.h"
-#include "plugin_module.h"
+#include "module/plugin_module.h"
 #include "tool_runner.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "action_file.h"
-#include "descriptor_text.h"
+#include "scripting/action_file.h"
+#include "scripting/descriptor_text.h"
 #include "plugin/host_types.h"
 
 namespace {

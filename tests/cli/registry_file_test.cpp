@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "registry_file.h"
+#include "plugin/host_types.h"
+#include "scripting/registry_file.h"
 #include "tool_runner.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "action_file.h"
-#include "buffer_suite.h"
+#include "scripting/action_file.h"
+#include "suites/buffer_suite.h"
 #include "engine_reference.h"
-#include "fault_injection.h"
-#include "image_io.h"
-#include "registry_file.h"
+#include "suites/fault_injection.h"
+#include "imagefile/image_io.h"
+#include "scripting/registry_file.h"
 #include "tool_runner.h"
 
 namespace {

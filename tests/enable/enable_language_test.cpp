@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "enable_evaluator.h"
-#include "enable_expression.h"
-#include "enable_parser.h"
+#include "enable/enable_evaluator.h"
+#include "enable/enable_expression.h"
+#include "enable/enable_parser.h"
 
 namespace {
 

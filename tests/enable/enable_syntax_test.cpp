@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "enable_expression.h"
+#include "enable/enable_expression.h"
 
 namespace {
 

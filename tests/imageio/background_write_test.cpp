@@ -7,8 +7,8 @@
 #include <cstring>
 #include <thread>
 
-#include "image_background_write.h"
-#include "image_io.h"
+#include "imagefile/image_background_write.h"
+#include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

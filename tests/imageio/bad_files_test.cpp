@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image_io.h"
+#include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

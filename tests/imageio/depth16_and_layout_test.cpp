@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "image_buffer.h"
-#include "image_depth16.h"
+#include "image/image_buffer.h"
+#include "imagefile/image_depth16.h"
 
 using namespace qhost;
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "image_io.h"
+#include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "image_buffer.h"
-#include "image_error.h"
-#include "image_io.h"
+#include "image/image_buffer.h"
+#include "imagefile/image_error.h"
+#include "imagefile/image_io.h"
 
 namespace imageio_test {
 

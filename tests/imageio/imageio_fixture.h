@@ -17,7 +17,7 @@
 
 #include "file_bytes.h"
 
-#include "image_buffer.h"
+#include "image/image_buffer.h"
 
 namespace imageio_test {
 

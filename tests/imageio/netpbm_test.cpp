@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "image_depth16.h"
-#include "image_io.h"
+#include "imagefile/image_depth16.h"
+#include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

@@ -11,8 +11,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "image_depth16.h"
-#include "image_io.h"
+#include "imagefile/image_depth16.h"
+#include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

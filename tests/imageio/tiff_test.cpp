@@ -11,9 +11,9 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include "image_depth16.h"
-#include "image_io.h"
-#include "image_tiff.h"
+#include "imagefile/image_depth16.h"
+#include "imagefile/image_io.h"
+#include "imagefile/image_tiff.h"
 #include "imageio_fixture.h"
 
 using namespace qhost;

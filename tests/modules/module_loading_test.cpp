@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "plugin/host_types.h"
-#include "byte_reader.h"
-#include "plugin_module.h"
+#include "module/byte_reader.h"
+#include "module/plugin_module.h"
 #include "resources/module_resources.h"
 #include "resources/plugin_identity.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "image_io.h"
+#include "imagefile/image_io.h"
 
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"

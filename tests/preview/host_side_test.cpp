@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "accounting.h"
-#include "display_frame.h"
+#include "suites/accounting.h"
+#include "document/display_frame.h"
 #include "host_fixture.h"
 #include "plugin/host_result_codes.h"
-#include "property_suite.h"
-#include "tile_exchange.h"
+#include "suites/property_suite.h"
+#include "document/tile_exchange.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // document either unchanged or exactly as a fault-free run makes it.
 #include <gtest/gtest.h>
 
-#include "descriptor.h"
+#include "scripting/descriptor.h"
 #include "host_fixture.h"
 #include "plugin/host_result_codes.h"
 #include "plugin/parameter_record.h"

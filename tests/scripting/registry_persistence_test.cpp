@@ -4,7 +4,7 @@
 
 #include "engine_reference.h"
 #include "fake_dialog.h"
-#include "four_cc_text.h"
+#include "codes/four_cc_text.h"
 #include "host_fixture.h"
 #include "plugin/host_result_codes.h"
 #include "plugin/parameter_record.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptor.h"
+#include "scripting/descriptor.h"
 #include "filter_host.h"
 #include "host_fixture.h"
 #include "plugin/parameter_record.h"

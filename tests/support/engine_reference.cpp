@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "buffer_suite.h"
+#include "suites/buffer_suite.h"
 #include "engine/color_luts.h"
 #include "engine/enhance_pixel.h"
 #include "engine/internal_params.h"

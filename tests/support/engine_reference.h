@@ -2,7 +2,7 @@
 // driver or the host: the reference every filtered result must match.
 #pragma once
 
-#include "document.h"
+#include "document/document.h"
 #include "plugin/parameter_record.h"
 
 namespace qhost {

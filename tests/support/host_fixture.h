@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "document.h"
+#include "document/document.h"
 #include "filter_host.h"
 #include "plugin/plugin_entry.h"
 

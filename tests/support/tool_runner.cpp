@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "plugin_module.h"
+#include "module/plugin_module.h"
 
 namespace tooltest {
 

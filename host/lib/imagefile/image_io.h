@@ -1,0 +1,62 @@
+// imagefile/: reading and writing image files (TIFF, PNG, netpbm), the
+// background writer that follows a filter run, the temporary file that
+// replaces a target only once complete, and the one error they throw.
+//
+// Reading and writing image files by content and by name.
+//
+// Formats: TIFF (.tif, .tiff) and PNG (.png) where the build has libtiff and
+// libpng (QUILLANTRIX_HAVE_TIFF, QUILLANTRIX_HAVE_PNG; not on Windows), and
+// the binary netpbm formats (.pgm, .ppm, .pam, .pfm) everywhere. Every
+// failure throws ImageFileError with a one-line message naming the file.
+#pragma once
+
+#include <string>
+
+#include "image/image_buffer.h"
+#include "imagefile/image_error.h"
+#include "image/row_gate.h"
+
+namespace qhost {
+
+enum class ImageFileFormat { TIFF, PNG, PGM, PPM, PAM, PFM };
+
+// "TIFF", "PNG", "PGM", ...
+const char* ImageFileFormatName(ImageFileFormat format);
+
+// True when this build reads and writes the format.
+bool ImageFileFormatAvailable(ImageFileFormat format);
+
+// The format of an existing file, from its first bytes (P5 PGM, P6 PPM,
+// P7 PAM, Pf/PF PFM). Throws for an empty, unrecognised or unreadable file.
+ImageFileFormat DetectImageFileFormat(const std::string& path);
+
+// The output format named by the path's extension (case-insensitive);
+// throws for an unknown extension or a format this build lacks.
+ImageFileFormat ImageFileFormatForPath(const std::string& path);
+
+// Reads the image, choosing the format by the file's content.
+ImageBuffer ReadImage(const std::string& path);
+
+// Throws when WriteImage(path, image) would refuse the image before writing
+// anything: unknown or unavailable extension, a format that cannot hold the
+// image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
+// Returns the format the path names.
+ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
+
+// Writes the image to file in the format; messages name displayName. With
+// a gate, the rows are written as they are published there: TIFF strip by
+// strip, the other formats once the whole image is. Throws RowsAbandoned
+// when the gate is abandoned first.
+void WriteImageAs(ImageFileFormat format, const std::string& file, const ImageBuffer& image,
+                  const std::string& displayName, const RowGate* ready = nullptr);
+
+// Writes the image in the format named by the extension. On failure a
+// partly written file may remain: see WriteImageAtomically.
+void WriteImage(const std::string& path, const ImageBuffer& image);
+
+// Writes the image to a temporary file in the target's folder and renames
+// it over the target only once it is completely written. On any failure the
+// temporary file is removed and an existing target is left as it was.
+void WriteImageAtomically(const std::string& path, const ImageBuffer& image);
+
+}  // namespace qhost

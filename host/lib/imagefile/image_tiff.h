@@ -1,0 +1,41 @@
+// TIFF files through libtiff (not in the Windows build; see
+// QUILLANTRIX_HAVE_TIFF).
+//
+// Reading: the first image of the file; 8- and 16-bit unsigned integer or
+// 32-bit IEEE float samples; photometric MinIsBlack (greyscale), RGB,
+// Separated with the CMYK ink set (4 inks), CIELab and ICCLab (not at 32
+// bits); any number of extra samples, kept as alpha channels; contiguous or
+// planar data in strips or tiles, with any compression libtiff decodes.
+// Orientation tags are ignored (rows are taken top to bottom).
+//
+// Lab: 8-bit CIELab stores a* and b* as signed bytes; the host keeps them
+// offset by 128 (a* = 0 is 128). 16-bit CIELab stores L as 0..65535 and a*,
+// b* as signed 16-bit values; these are offset by 32768 to 0..65535 and,
+// like every 16-bit sample, mapped to the host's 0..32768, so the neutral
+// axis is 16384. ICCLab files already store a* and b* offset and are only
+// mapped. Writing produces CIELab, the exact inverse.
+//
+// Writing: contiguous, uncompressed strips, keeping depth and colour model;
+// extra channels are marked as unassociated alpha.
+#pragma once
+
+#include <string>
+
+#include "image/image_buffer.h"
+#include "image/row_gate.h"
+
+namespace qhost {
+
+// Throws ImageFileError.
+ImageBuffer ReadTiff(const std::string& path);
+
+// Why the image cannot be written as TIFF, or an empty string.
+std::string TiffCannotHold(const ImageBuffer& image);
+
+// Writes the image to path; messages name displayName. Throws ImageFileError.
+// With a gate, each strip is written once its rows are published there
+// (RowsAbandoned when the gate is abandoned first).
+void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
+               const RowGate* ready = nullptr);
+
+}  // namespace qhost
