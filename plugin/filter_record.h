@@ -158,6 +158,12 @@ struct FilterRecord {
     BigDocumentStruct* bigDocumentData;
 };
 
+// What platformData points to: on Windows the handle of the host's window
+// that owns the plug-in's dialogs (0 when there is none).
+struct PlatformData {
+    intptr_t hwnd;
+};
+
 // Passed with the About selector instead of a FilterRecord.
 struct AboutRecord {
     void* platformData;

@@ -13,6 +13,7 @@
 #include "scripting/action_file.h"
 #include "apply_script.h"
 #include "commands.h"
+#include "dialog_owner.h"
 #include "settings_values.h"
 #include "scripting/descriptor_text.h"
 #include "document/document.h"
@@ -47,6 +48,7 @@ struct ApplyOptions {
     std::string record;
     std::string settingsFile;
     bool trace = false;
+    bool dialog = false;
     ScriptInputs script;
     // Filled after parsing: the parameter options that were given.
     std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
@@ -150,6 +152,10 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     // its input tiles can be those very rows: no copy of the image is
     // taken tile by tile.
     settings.sharedInputTiles = true;
+    if (o.dialog && !DialogUnavailableReason().empty()) {
+        std::cerr << "quillantrix: " << DialogUnavailableReason() << "\n";
+        return kExitUsage;
+    }
     try {
         if (!o.tile.empty()) ParseTile(o.tile, settings.tileWidth, settings.tileHeight);
     } catch (const UsageError& e) {
@@ -234,12 +240,25 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
 
+    // With --dialog the filter shows its dialog on a window of ours and
+    // draws its preview there; otherwise a run from the tool is never
+    // interactive: the descriptor (empty when no parameter is given) comes
+    // with the play setting "no dialog".
+    std::optional<DialogOwner> owner;
+    if (o.dialog) {
+        try {
+            owner.emplace();
+        } catch (const std::exception& e) {
+            std::cerr << "quillantrix: " << e.what() << "\n";
+            return kExitPluginError;
+        }
+        settings.displayOnDevice = true;
+    }
     RegistrySession registry(o.registry, o.fresh);
     qhost::FilterHost host(module.entry(), settings);
     host.registry().entries() = registry.entries();
-    // A run from the tool is never interactive: the descriptor (empty when
-    // no parameter is given) comes with the play setting "no dialog".
-    host.SetScript(script, plugInDialogDontDisplay);
+    if (owner) host.SetPlatformWindow(owner->handle());
+    host.SetScript(script, o.dialog ? plugInDialogDisplay : plugInDialogDontDisplay);
 
     if (o.trace) host.trace().setSink([](const std::string& line) { std::cerr << "trace: " << line << "\n"; });
 
@@ -315,7 +334,7 @@ std::string ParameterHelp(const qhost::ParameterOption& p) {
 const std::set<std::string>& ApplyOwnOptionNames() {
     static const std::set<std::string> names = {"help",     "plugin", "tile",   "selection", "mask", "quiet",
                                                 "registry", "fresh",  "record", "action",    "set",
-                                                "settings", "trace"};
+                                                "settings", "trace",    "dialog"};
     return names;
 }
 
@@ -339,6 +358,9 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     cmd->add_option("--action", o->script.actionPath, "Replay an action file (options given too override it)");
     cmd->add_option("--settings", o->settingsFile,
                     "Apply a settings file's eight values (parameters given too override them)");
+    cmd->add_flag("--dialog", o->dialog,
+                  "Show the filter's dialog to choose the parameters (starting from the values given); "
+                  "Cancel writes nothing (Windows build)");
     cmd->add_flag("--trace", o->trace, "Log every call between the host and the filter to standard error");
     cmd->add_option("--set", o->script.sets, "Set a parameter by its four-character key, KEY=VALUE")
         ->allow_extra_args(false);

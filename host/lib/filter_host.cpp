@@ -1,5 +1,7 @@
 #include "filter_host.h"
 
+#include "document/device_display.h"
+
 #include <sstream>
 
 #include "codes/four_cc_text.h"
@@ -121,6 +123,7 @@ HostProcTables FilterHost::procTables() {
 
 int16_t FilterHost::About() {
     AboutRecord about{};
+    about.platformData = &platformData_;
     about.sSPBasic = settings_.basicSuite ? procTables().basic : nullptr;
     int16_t result = 0;
     trace_.log("-> About");
@@ -158,8 +161,11 @@ void FilterHost::setupRecord(Document& doc) {
     const HostProcTables tables = procTables();
     r.bufferProcs = tables.buffers;
     r.handleProcs = tables.handles;
-    r.platformData = &platformContext_;
+    r.platformData = &platformData_;
     r.displayPixels = DisplayFrames::proc();
+#if defined(_WIN32)
+    if (settings_.displayOnDevice) r.displayPixels = &DrawPixelMapOnDevice;
+#endif
     r.imageMode = doc.mode;
     r.depth = int16_t(doc.depth());
     r.inputRate = r.maskRate = kFixedOne;

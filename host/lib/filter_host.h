@@ -92,7 +92,11 @@ public:
     // What displayPixels drew, per platform context; the record's
     // platformData is platformContext().
     DisplayFrames& display() { return display_; }
-    void* platformContext() { return &platformContext_; }
+    void* platformContext() { return &platformData_; }
+    // The window that owns the filter's dialogs (Windows: its handle),
+    // handed to the filter through platformData; 0, the default, names no
+    // window.
+    void SetPlatformWindow(intptr_t window) { platformData_.hwnd = window; }
     PropertySuite& properties() { return properties_; }
 
 private:
@@ -121,7 +125,7 @@ private:
     RegistrySuite registry_;
     DisplayFrames display_;
     PropertySuite properties_;
-    int platformContext_ = 0;  // only its address is used
+    PlatformData platformData_{};
     PIDescriptorParameters descriptorBlock_{};
     std::optional<Descriptor> script_;
     int16_t playInfo_ = plugInDialogDisplay;

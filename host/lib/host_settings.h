@@ -43,6 +43,12 @@ struct HostSettings {
     // only filters that read each pixel before they write it. Off: the
     // input tile is a copy taken before the plug-in writes anything.
     bool sharedInputTiles = false;
+    // Windows: displayPixels draws into the device context the plug-in
+    // passes as its platform context (the paint context of its dialog),
+    // as an image editor's does. Off: it draws into the off-screen frames
+    // kept per context (display()), which is what headless runs and tests
+    // read back.
+    bool displayOnDevice = false;
 };
 
 }  // namespace qhost
