@@ -27,6 +27,9 @@ void ResetDialogProcessState(PlatformBuild build) {
 void DialogSession::InDialog(qhost::Document& doc, PlatformBuild build, const std::function<void()>& body,
                              bool keepState) {
     if (!keepState) ResetDialogProcessState(build);
+    // A script whose play setting asks for the dialog, which adds nothing
+    // to the remembered values.
+    host->SetScript(qhost::Descriptor{}, plugInDialogDisplay);
     bool ran = false;
     TheFakeDialog().whileOpen = [&] {
         body();

@@ -232,7 +232,6 @@ TEST_F(WindowsPairs, NeitherHalfAnswersTheOthersChange) {
 TEST_P(Pairs, ASecondDialogInTheSameLoadedModuleWorksAgain) {
     for (int dialog = 0; dialog < 2; ++dialog) {
         SCOPED_TRACE("dialog " + std::to_string(dialog + 1));
-        host->SetScript(qhost::Descriptor{}, plugInDialogDisplay);
         InDialog(
             doc, build(),
             [&] {
