@@ -1,7 +1,5 @@
 #include "filter_host.h"
 
-#include "document/device_display.h"
-
 #include <sstream>
 
 #include "codes/four_cc_text.h"
@@ -135,6 +133,25 @@ int16_t FilterHost::About() {
     return result;
 }
 
+OSErr FilterHost::DeviceDisplayProc(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow,
+                                    int32_t dstCol, void* deviceContext) {
+#if defined(_WIN32)
+    const OSErr result = DrawPixelMapOnDevice(source, srcRect, dstRow, dstCol, deviceContext);
+#else
+    (void)deviceContext;
+    const OSErr result = errPlugInHostInsufficient;
+#endif
+    FilterHost* host = gActiveHost;
+    if (result == noErr && host != nullptr && host->keepDeviceDraws_) {
+        try {
+            host->deviceDraws_.record(source, srcRect, dstRow, dstCol);
+        } catch (...) {
+            // A copy for checking only: the draw itself succeeded.
+        }
+    }
+    return result;
+}
+
 void FilterHost::setupRecord(Document& doc) {
     FilterRecord& r = record_;
     const VRect filter = doc.filterRect();
@@ -164,7 +181,7 @@ void FilterHost::setupRecord(Document& doc) {
     r.platformData = &platformData_;
     r.displayPixels = DisplayFrames::proc();
 #if defined(_WIN32)
-    if (settings_.displayOnDevice) r.displayPixels = &DrawPixelMapOnDevice;
+    if (settings_.displayOnDevice) r.displayPixels = &DeviceDisplayProc;
 #endif
     r.imageMode = doc.mode;
     r.depth = int16_t(doc.depth());

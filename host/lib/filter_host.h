@@ -12,6 +12,7 @@
 #include "suites/action_descriptor_suite.h"
 #include "suites/basic_suite.h"
 #include "suites/buffer_suite.h"
+#include "document/device_display.h"
 #include "document/display_frame.h"
 #include "document/document.h"
 #include "suites/fault_injection.h"
@@ -97,11 +98,17 @@ public:
     // handed to the filter through platformData; 0, the default, names no
     // window.
     void SetPlatformWindow(intptr_t window) { platformData_.hwnd = window; }
+    // With displayOnDevice: keep a copy of every draw on the device in
+    // deviceDraws() (off by default: it costs a copy per draw).
+    void KeepDeviceDraws(bool keep) { keepDeviceDraws_ = keep; }
+    const DeviceDrawLog& deviceDraws() const { return deviceDraws_; }
     PropertySuite& properties() { return properties_; }
 
 private:
     class ActiveScope;
     static OSErr AdvanceStateProc();
+    static OSErr DeviceDisplayProc(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow,
+                                   int32_t dstCol, void* deviceContext);
     static void ProgressProcCB(int32_t done, int32_t total);
     static Boolean AbortProcCB();
 
@@ -126,6 +133,8 @@ private:
     DisplayFrames display_;
     PropertySuite properties_;
     PlatformData platformData_{};
+    bool keepDeviceDraws_ = false;
+    DeviceDrawLog deviceDraws_;
     PIDescriptorParameters descriptorBlock_{};
     std::optional<Descriptor> script_;
     int16_t playInfo_ = plugInDialogDisplay;

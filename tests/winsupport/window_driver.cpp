@@ -218,6 +218,52 @@ bool MoveTrackbar(HWND window, int id, int position) {
            SendBounded(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), from);
 }
 
+bool TypeIntoEdit(HWND window, int id, const std::wstring& text) {
+    HWND edit = ControlById(window, id);
+    if (edit == nullptr) return false;
+    if (!SendBounded(edit, EM_SETSEL, 0, -1)) return false;
+    if (text.empty()) return PressKey(edit, VK_DELETE);
+    for (wchar_t c : text)
+        if (!::PostMessageW(edit, WM_CHAR, c, 1)) return false;
+    return true;
+}
+
+bool PressKey(HWND control, UINT virtualKey) {
+    const LPARAM scan = LPARAM(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    return ::PostMessageW(control, WM_KEYDOWN, virtualKey, scan | 1) &&
+           ::PostMessageW(control, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+}
+
+bool DragTrackbarThumb(HWND window, int id, int position) {
+    HWND trackbar = ControlById(window, id);
+    if (trackbar == nullptr) return false;
+    RECT thumb{}, channel{};
+    if (!SendBounded(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb)) ||
+        !SendBounded(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel)))
+        return false;
+    const std::optional<LRESULT> low = SendBounded(trackbar, TBM_GETRANGEMIN, 0, 0);
+    const std::optional<LRESULT> high = SendBounded(trackbar, TBM_GETRANGEMAX, 0, 0);
+    if (!low || !high || *high <= *low) return false;
+    // The thumb's centre travels the channel less half a thumb at each end.
+    const int half = (thumb.right - thumb.left) / 2;
+    const int from = channel.left + half, to = channel.right - half;
+    const POINT press{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    const POINT target{from + int((long long)(position - *low) * (to - from) / (*high - *low)), press.y};
+    return PostMouse(trackbar, WM_LBUTTONDOWN, press, MK_LBUTTON) &&
+           PostMouse(trackbar, WM_MOUSEMOVE, POINT{(press.x + target.x) / 2, press.y}, MK_LBUTTON) &&
+           PostMouse(trackbar, WM_MOUSEMOVE, target, MK_LBUTTON) && PostMouse(trackbar, WM_LBUTTONUP, target);
+}
+
+bool PostMouse(HWND window, UINT message, POINT client, WPARAM keys) {
+    return ::PostMessageW(window, message, keys, MAKELPARAM(client.x, client.y)) != 0;
+}
+
+bool PostWheel(HWND window, POINT client, int delta) {
+    POINT screen = client;
+    ::ClientToScreen(window, &screen);
+    return ::PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, short(delta)), MAKELPARAM(screen.x, screen.y)) != 0;
+}
+
 bool RequestClose(HWND window) {
     return ::PostMessageW(window, WM_CLOSE, 0, 0) != 0;
 }

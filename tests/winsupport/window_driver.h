@@ -101,6 +101,26 @@ std::optional<int> TrackbarPosition(HWND window, int id);
 // TB_ENDTRACK). Returns once the parent has handled both.
 bool MoveTrackbar(HWND window, int id, int position);
 
+// Types `text` into the edit control `id` key by key, as a user would after
+// selecting its contents: the old text goes with the first character (an
+// empty text deletes it). The keys are posted; wait for their effect.
+bool TypeIntoEdit(HWND window, int id, const std::wstring& text);
+
+// Presses and releases a key on `control` (posted, so the dialog's own
+// keyboard handling sees it, e.g. Enter for the default button).
+bool PressKey(HWND control, UINT virtualKey);
+
+// Drags the thumb of the horizontal trackbar `id` with the mouse to the
+// place of `position` (press on the thumb, move, release; posted). Where
+// the thumb lands is the trackbar's own rounding: read it back.
+bool DragTrackbarThumb(HWND window, int id, int position);
+
+// Mouse input to `window` at client coordinates (posted).
+bool PostMouse(HWND window, UINT message, POINT client, WPARAM keys = 0);
+// The wheel over `window` at client coordinates, `delta` in the system's
+// units (120 a notch, positive away from the user; posted).
+bool PostWheel(HWND window, POINT client, int delta);
+
 // Asks `window` to close, as its close box would (posted WM_CLOSE).
 bool RequestClose(HWND window);
 

@@ -4,6 +4,11 @@
 // drawn as equal red, green and blue.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "document/display_frame.h"
 #include "plugin/filter_record.h"
 
 namespace qhost {
@@ -17,5 +22,23 @@ namespace qhost {
 OSErr DrawPixelMapOnDevice(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow,
                            int32_t dstCol, void* deviceContext);
 #endif
+
+// A copy of what was drawn on the device, for checking what a window
+// shows: one frame in the device's coordinates that takes in every draw.
+// Drawing and reading may happen on different threads.
+class DeviceDrawLog {
+public:
+    void record(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol);
+    // Draws recorded so far.
+    uint64_t count() const;
+    // The frame, or nullopt before the first draw; the last draw's call.
+    std::optional<ImageBuffer> frame() const;
+    std::optional<DisplayCall> lastCall() const;
+
+private:
+    mutable std::mutex mutex_;
+    DisplayFrames frames_;
+    uint64_t count_ = 0;
+};
 
 }  // namespace qhost

@@ -1,0 +1,127 @@
+// Every Win32 message of the parameter dialog, translated into the shared
+// dialog and preview operations; the window object carries out what they
+// ask. Nothing raised inside ever reaches the system's dialog manager.
+#include "dissolve_proc.h"
+
+#include <windowsx.h>
+
+#include <memory>
+#include <new>
+
+#include "../../persist/settings_messages.h"
+#include "../../plugin/host_result_codes.h"
+#include "../../plugin/plugin_globals.h"
+#include "../../preview/proxy_interaction.h"
+#include "../dialog_commands.h"
+#include "../dialog_lifecycle.h"
+#include "error_box.h"
+#include "win_dialog_window.h"
+
+namespace {
+
+// The one dialog a process shows at a time.
+std::unique_ptr<WinDialogWindow> gDialogWindow;
+ErrorBoxSink gErrorBoxes;
+
+VPoint PointOf(LPARAM lParam) { return VPoint{GET_Y_LPARAM(lParam), GET_X_LPARAM(lParam)}; }
+
+void PaintDialog(WinDialogWindow& window) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window.handle(), &paint);
+    if (dc == nullptr) return;
+    if (gResult != nullptr && *gResult == noErr) {
+        const proxyPaint painted = winPaintProxy(window, dc);
+        for (int i = 0; i < painted.uncoveredCount; ++i) {
+            const VRect& u = painted.uncovered[i];
+            const RECT r{u.left, u.top, u.right, u.bottom};
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+    EndPaint(window.handle(), &paint);
+}
+
+INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        gDialogWindow = std::make_unique<WinDialogWindow>(dialog);
+        gSettingsMessageSink = &gErrorBoxes;
+        forgetPaintedProxy();
+        // The preview is painted by WM_PAINT once the dialog shows.
+        return initDialogWin(*gDialogWindow);
+    }
+    if (!gDialogWindow || gDialogWindow->handle() != dialog) return FALSE;
+    WinDialogWindow& window = *gDialogWindow;
+    switch (message) {
+        case WM_PAINT:
+            PaintDialog(window);
+            return FALSE;
+        case WM_SYSCOLORCHANGE:
+            applyBitmapRule(window);
+            return TRUE;
+        case WM_NOTIFY:
+            return processDialogNotifyWin(window, int32_t(reinterpret_cast<const NMHDR*>(lParam)->idFrom));
+        case WM_COMMAND:
+            return processDialogCommandWin(window, LOWORD(wParam), HIWORD(wParam));
+        case WM_SIZING: {
+            RECT* proposed = reinterpret_cast<RECT*>(lParam);
+            VRect r{proposed->top, proposed->left, proposed->bottom, proposed->right};
+            if (winProxySizing(int32_t(wParam), r)) *proposed = RECT{r.left, r.top, r.right, r.bottom};
+            return TRUE;
+        }
+        case WM_SIZE:
+            winProxySizeChanged(window);
+            return FALSE;
+        case WM_LBUTTONDOWN:
+            winProxyButtonDown(window, PointOf(lParam));
+            return FALSE;
+        case WM_MOUSEMOVE:
+            winProxyMouseMove(window, PointOf(lParam));
+            return FALSE;
+        case WM_LBUTTONUP:
+            winProxyButtonUp(window, PointOf(lParam));
+            return FALSE;
+        case WM_MOUSEWHEEL:
+            winProxyMouseWheel(window, PointOf(lParam), GET_WHEEL_DELTA_WPARAM(wParam));
+            return TRUE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) winProxyDragEnds();
+            return FALSE;
+        case WM_KILLFOCUS:
+        case WM_CAPTURECHANGED:
+        case WM_NCLBUTTONUP:
+        case WM_MOUSELEAVE:
+        case WM_NCMOUSELEAVE:
+            winProxyDragEnds();
+            return FALSE;
+        case WM_DESTROY:
+            // However the dialog ends (OK, Cancel, the system menu, a failed
+            // initialisation), its preview buffers and tables go with it.
+            dialogEnded();
+            if (gSettingsMessageSink == &gErrorBoxes) gSettingsMessageSink = nullptr;
+            gDialogWindow.reset();
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+// An exception stops the preview's refreshing as a host error does: the
+// result slot takes the error (unless it holds one already), and the
+// dialog stays open for OK or Cancel.
+void StoreDialogFailure(OSErr code) {
+    if (gResult != nullptr && *gResult == noErr) *gResult = code;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK DissolveProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return HandleMessage(window, message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        StoreDialogFailure(memFullErr);
+    } catch (...) {
+        StoreDialogFailure(filterBadParameters);
+    }
+    // A failure while the dialog was destroyed must still let it go.
+    if (message == WM_DESTROY) gDialogWindow.reset();
+    return message == WM_INITDIALOG ? FALSE : TRUE;
+}
