@@ -1,0 +1,126 @@
+// The dialog's window: its size at first use, a remembered size larger than
+// the screen, the minimum while dragging its frame, the logo's colour rule,
+// and the ways it can be closed besides OK and Cancel, each leaving no
+// buffer or colour table behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "dialog_session.h"
+#include "plugin/descriptor_procs.h"
+#include "plugin/host_types.h"
+#include "winsupport/window_driver.h"
+
+namespace dialogtest {
+namespace {
+
+using winsupport::WaitUntil;
+
+SIZE OuterSize(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The window size the template asks for.
+SIZE TemplateSize(HWND dialog) {
+    RECT r{0, 0, 442, 273};
+    ::MapDialogRect(dialog, &r);
+    ::AdjustWindowRectEx(&r, DWORD(::GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                         DWORD(::GetWindowLongW(dialog, GWL_EXSTYLE)));
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Restores the system's button face colour however the test ends.
+class FaceColourChange {
+public:
+    explicit FaceColourChange(COLORREF colour) : original_(::GetSysColor(COLOR_BTNFACE)) { Set(colour); }
+    ~FaceColourChange() { Set(original_); }
+    FaceColourChange(const FaceColourChange&) = delete;
+    FaceColourChange& operator=(const FaceColourChange&) = delete;
+    COLORREF original() const { return original_; }
+
+private:
+    static void Set(COLORREF colour) {
+        const INT element = COLOR_BTNFACE;
+        ::SetSysColors(1, &element, &colour);
+    }
+    COLORREF original_;
+};
+
+bool Visible(HWND dialog, int id) { return ::IsWindowVisible(winsupport::ControlById(dialog, id)) != FALSE; }
+
+TEST(Dialog, OpensAtItsTemplateSizeKeepsItsMinimumShowsTheLogoOnlyOnTheStandardFaceAndClosesFromTheSystemMenu) {
+    DialogSession session(GradientImage(200, 150));
+    HWND dialog = session.Open();
+    ASSERT_NE(dialog, nullptr) << session.why();
+
+    const SIZE size = OuterSize(dialog), wanted = TemplateSize(dialog);
+    EXPECT_EQ(size.cx, wanted.cx);
+    EXPECT_EQ(size.cy, wanted.cy);
+    RECT at{};
+    ::GetWindowRect(dialog, &at);
+    EXPECT_EQ(at.left, (::GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2) << "centred on the screen";
+    EXPECT_EQ(at.top, (::GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2);
+
+    // Dragging the left edge far in stops at the minimum, the right edge
+    // staying where it was.
+    RECT proposed{at.left + 300, at.top, at.right, at.bottom - 200};
+    ::SendMessageW(dialog, WM_SIZING, WMSZ_BOTTOMLEFT, reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_EQ(proposed.right, at.right);
+    EXPECT_EQ(proposed.right - proposed.left, size.cx);
+    EXPECT_EQ(proposed.top, at.top);
+    EXPECT_EQ(proposed.bottom - proposed.top, size.cy);
+
+    // The logo: hidden on another face colour, shown on the standard one
+    // while the dialog is open, hidden again after.
+    {
+        FaceColourChange other(RGB(200, 200, 200));
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(dialog, 13); }, kStepTimeout));
+        FaceColourChange standard(RGB(236, 233, 216));
+        ASSERT_TRUE(WaitUntil([&] { return Visible(dialog, 13); }, kStepTimeout));
+        session.Screenshot("dialog_logo");
+    }
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const bool standardFace = GetRValue(face) == 236 && GetGValue(face) == 233 && GetBValue(face) == 216;
+    ASSERT_TRUE(WaitUntil([&] { return Visible(dialog, 13) == standardFace; }, kStepTimeout));
+
+    // The system menu's Close ends the dialog as Cancel.
+    ASSERT_TRUE(::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0));
+    ASSERT_TRUE(session.WaitForEnd()) << "Close did not end the dialog";
+    EXPECT_EQ(session.outcome().result, -128);
+    EXPECT_EQ(session.host().buffers().LiveCount(), 0u);
+}
+
+TEST(Dialog, ARememberedSizeLargerThanTheScreenIsCutToItAndAltF4AfterAFailedFetchLeavesNothingBehind) {
+    DialogSession session(GradientImage(200, 150), [](qhost::FilterHost& host) {
+        // A run without the dialog leaves an entry; the window size in it
+        // is then made larger than the screen.
+        qhost::Document earlier = qhost::MakeDocument(GradientImage(16, 16));
+        host.SetScript(qhost::Descriptor{}, plugInDialogDontDisplay);
+        host.Run(earlier);
+        for (auto& [key, entry] : host.registry().entries()) {
+            entry.descriptor.put(qhost::DescriptorItem::Integer(FourCC("Zmpw"), 5000));
+            entry.descriptor.put(qhost::DescriptorItem::Integer(FourCC("Zmph"), 4000));
+        }
+        host.SetScript(qhost::Descriptor{}, plugInDialogDisplay);
+        // The preview's first fetch, while the dialog initialises, fails.
+        host.faults().failNth(qhost::FaultKind::AdvanceState, host.faults().count(qhost::FaultKind::AdvanceState) + 1);
+    });
+    HWND dialog = session.Open();
+    ASSERT_NE(dialog, nullptr) << session.why();
+    const SIZE size = OuterSize(dialog);
+    EXPECT_EQ(size.cx, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(size.cy, ::GetSystemMetrics(SM_CYSCREEN));
+    // Still usable: the pairs answer.
+    ASSERT_TRUE(winsupport::TypeIntoEdit(dialog, 22, L"1.5"));
+    ASSERT_TRUE(WaitUntil([&] { return winsupport::TrackbarPosition(dialog, 21) == 150; }, kStepTimeout));
+    session.Screenshot("dialog_screen_sized");
+
+    ASSERT_TRUE(::PostMessageW(dialog, WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29));
+    ASSERT_TRUE(session.WaitForEnd()) << "Alt+F4 did not end the dialog";
+    EXPECT_NE(session.outcome().result, 0);
+    EXPECT_EQ(session.host().buffers().LiveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace dialogtest
