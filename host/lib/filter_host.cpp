@@ -142,9 +142,9 @@ OSErr FilterHost::DeviceDisplayProc(const PSPixelMap* source, const VRect* srcRe
     const OSErr result = errPlugInHostInsufficient;
 #endif
     FilterHost* host = gActiveHost;
-    if (result == noErr && host != nullptr && host->keepDeviceDraws_) {
+    if (result == noErr && host != nullptr) {
         try {
-            host->deviceDraws_.record(source, srcRect, dstRow, dstCol);
+            host->deviceDraws_.record(source, srcRect, dstRow, dstCol, host->keepDeviceDraws_);
         } catch (...) {
             // A copy for checking only: the draw itself succeeded.
         }

@@ -98,8 +98,9 @@ public:
     // handed to the filter through platformData; 0, the default, names no
     // window.
     void SetPlatformWindow(intptr_t window) { platformData_.hwnd = window; }
-    // With displayOnDevice: keep a copy of every draw on the device in
-    // deviceDraws() (off by default: it costs a copy per draw).
+    // With displayOnDevice, deviceDraws() counts and times the draws on the
+    // device; with this on it also keeps a copy of what they drew (off by
+    // default: it costs a copy per draw).
     void KeepDeviceDraws(bool keep) { keepDeviceDraws_ = keep; }
     const DeviceDrawLog& deviceDraws() const { return deviceDraws_; }
     PropertySuite& properties() { return properties_; }

@@ -54,9 +54,11 @@ struct DialogSession::State {
     std::unique_ptr<qhost::FilterHost> host;
     qhost::RunOutcome outcome;
     std::atomic<HWND> owner{nullptr};
+    std::atomic<std::chrono::steady_clock::time_point> started{};
 };
 
-DialogSession::DialogSession(const qhost::ImageBuffer& image, std::function<void(qhost::FilterHost&)> prepare)
+DialogSession::DialogSession(const qhost::ImageBuffer& image, std::function<void(qhost::FilterHost&)> prepare,
+                             bool keepDraws)
     : state_(std::make_shared<State>()) {
     const std::string noWindows = winsupport::WindowingUnavailableReason();
     if (!noWindows.empty()) {
@@ -70,13 +72,14 @@ DialogSession::DialogSession(const qhost::ImageBuffer& image, std::function<void
     }
     state_->doc = qhost::MakeDocument(qhost::ImageBuffer(image));
     state_->host = std::make_unique<qhost::FilterHost>(plugin.entry, DialogHostSettings());
-    state_->host->KeepDeviceDraws(true);
+    state_->host->KeepDeviceDraws(keepDraws);
     state_->host->SetScript(qhost::Descriptor{}, plugInDialogDisplay);
     if (prepare) prepare(*state_->host);
     call_ = std::make_unique<winsupport::BackgroundCall>([state = state_] {
         OwnerWindow owner;
         state->owner = owner.handle();
         state->host->SetPlatformWindow(reinterpret_cast<intptr_t>(owner.handle()));
+        state->started = std::chrono::steady_clock::now();
         state->outcome = state->host->Run(state->doc);
     });
 }
@@ -112,6 +115,12 @@ qhost::Document& DialogSession::document() { return state_->doc; }
 HWND DialogSession::owner() const { return state_->owner; }
 
 uint64_t DialogSession::drawCount() const { return state_->host ? state_->host->deviceDraws().count() : 0; }
+
+std::chrono::steady_clock::time_point DialogSession::lastDrawEnded() const {
+    return state_->host->deviceDraws().lastDrawEnded();
+}
+
+std::chrono::steady_clock::time_point DialogSession::runStarted() const { return state_->started; }
 
 winsupport::Capture DialogSession::LastDraw() const {
     winsupport::Capture capture;

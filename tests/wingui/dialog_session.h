@@ -32,8 +32,10 @@ class DialogSession {
 public:
     // `prepare` runs on the host before the filter is started (registry
     // entries, a script, settings).
+    // keepDraws: keep a copy of every draw (for PreviewShowsLastDraw and
+    // LastDraw); off, draws are only counted and timed.
     explicit DialogSession(const qhost::ImageBuffer& image,
-                           std::function<void(qhost::FilterHost&)> prepare = {});
+                           std::function<void(qhost::FilterHost&)> prepare = {}, bool keepDraws = true);
     ~DialogSession();
     DialogSession(const DialogSession&) = delete;
     DialogSession& operator=(const DialogSession&) = delete;
@@ -53,8 +55,11 @@ public:
     // The window that owned the dialog.
     HWND owner() const;
 
-    // Draws on the dialog so far (any thread).
+    // Draws on the dialog so far (any thread), when the last one ended, and
+    // when the run (and with it the filter's Start) was called.
     uint64_t drawCount() const;
+    std::chrono::steady_clock::time_point lastDrawEnded() const;
+    std::chrono::steady_clock::time_point runStarted() const;
     // True once the dialog shows in its preview exactly what the filter's
     // last draw handed to displayPixels; otherwise why not.
     bool PreviewShowsLastDraw(std::string* why = nullptr) const;

@@ -4,6 +4,7 @@
 // drawn as equal red, green and blue.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -28,9 +29,12 @@ OSErr DrawPixelMapOnDevice(const PSPixelMap* source, const VRect* srcRect, int32
 // Drawing and reading may happen on different threads.
 class DeviceDrawLog {
 public:
-    void record(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol);
-    // Draws recorded so far.
+    // One draw done: counted and timed, and with keepFrame its pixels
+    // copied into the frame.
+    void record(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol, bool keepFrame);
+    // Draws so far, and when the last one ended.
     uint64_t count() const;
+    std::chrono::steady_clock::time_point lastDrawEnded() const;
     // The frame, or nullopt before the first draw; the last draw's call.
     std::optional<ImageBuffer> frame() const;
     std::optional<DisplayCall> lastCall() const;
@@ -39,6 +43,7 @@ private:
     mutable std::mutex mutex_;
     DisplayFrames frames_;
     uint64_t count_ = 0;
+    std::chrono::steady_clock::time_point lastDrawEnded_{};
 };
 
 }  // namespace qhost

@@ -7,10 +7,18 @@ namespace {
 const int kDeviceKey = 0;
 }  // namespace
 
-void DeviceDrawLog::record(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol) {
+void DeviceDrawLog::record(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol,
+                           bool keepFrame) {
+    const auto ended = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
-    frames_.Draw(source, srcRect, dstRow, dstCol, &kDeviceKey);
+    if (keepFrame) frames_.Draw(source, srcRect, dstRow, dstCol, &kDeviceKey);
     ++count_;
+    lastDrawEnded_ = ended;
+}
+
+std::chrono::steady_clock::time_point DeviceDrawLog::lastDrawEnded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastDrawEnded_;
 }
 
 uint64_t DeviceDrawLog::count() const {
