@@ -203,6 +203,10 @@ TEST(ToolParameters, BadParametersAndActionsAreReportedAndNothingIsWritten) {
         {"--action " + name + "_missing.qaction", 2, "cannot open action file"},
         {"--action " + malformed, 2, "line 3: expected KEY TYPE VALUE, found 2 fields"},
         {"--action " + mistyped, 2, "line 2: conT (contrast) takes a float value, not integer"},
+#if !defined(_WIN32)
+        // Only the Windows module has the dialog so far.
+        {"--dialog", 1, "--dialog needs the Windows build"},
+#endif
     };
     for (const Case& c : cases) {
         std::remove(out.c_str());
