@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "dialog_session.h"
 #include "plugin/descriptor_procs.h"
 #include "plugin/host_types.h"
@@ -49,10 +51,20 @@ private:
 
 bool Visible(HWND dialog, int id) { return ::IsWindowVisible(winsupport::ControlById(dialog, id)) != FALSE; }
 
+// A greyscale image: its preview is drawn as equal red, green and blue.
+qhost::ImageBuffer GreyImage(int width, int height) {
+    qhost::ImageBuffer image = qhost::MakeImageBuffer(width, height, 8, qhost::ColorModel::Grey);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.row(y)[x] = uint8_t((x * 3 + y * 5) % 256);
+    return image;
+}
+
 TEST(Dialog, OpensAtItsTemplateSizeKeepsItsMinimumShowsTheLogoOnlyOnTheStandardFaceAndClosesFromTheSystemMenu) {
-    DialogSession session(GradientImage(200, 150));
+    DialogSession session(GreyImage(200, 150));
     HWND dialog = session.Open();
     ASSERT_NE(dialog, nullptr) << session.why();
+    std::string why;
+    ASSERT_TRUE(WaitUntil([&] { return session.PreviewShowsLastDraw(&why); }, kStepTimeout)) << why;
 
     const SIZE size = OuterSize(dialog), wanted = TemplateSize(dialog);
     EXPECT_EQ(size.cx, wanted.cx);
