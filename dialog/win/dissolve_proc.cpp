@@ -6,14 +6,11 @@
 #include <windowsx.h>
 
 #include <memory>
-#include <new>
 
 #include "../../persist/settings_messages.h"
 #include "../../plugin/host_result_codes.h"
 #include "../../plugin/plugin_globals.h"
-#include "../../preview/proxy_interaction.h"
-#include "../dialog_commands.h"
-#include "../dialog_lifecycle.h"
+#include "../dialog_operations.h"
 #include "error_box.h"
 #include "win_dialog_window.h"
 
@@ -104,24 +101,14 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// An exception stops the preview's refreshing as a host error does: the
-// result slot takes the error (unless it holds one already), and the
-// dialog stays open for OK or Cancel.
-void StoreDialogFailure(OSErr code) {
-    if (gResult != nullptr && *gResult == noErr) *gResult = code;
-}
-
 }  // namespace
 
 INT_PTR CALLBACK DissolveProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return HandleMessage(window, message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        StoreDialogFailure(memFullErr);
-    } catch (...) {
-        StoreDialogFailure(filterBadParameters);
-    }
+    // An exception stops here: the preview stops refreshing as after a host
+    // error and the dialog stays open for OK or Cancel.
+    const INT_PTR answer = guardedDialogCall(INT_PTR(message == WM_INITDIALOG ? FALSE : TRUE),
+                                             [&] { return HandleMessage(window, message, wParam, lParam); });
     // A failure while the dialog was destroyed must still let it go.
-    if (message == WM_DESTROY) gDialogWindow.reset();
-    return message == WM_INITDIALOG ? FALSE : TRUE;
+    if (message == WM_DESTROY && gDialogWindow && gDialogWindow->handle() == window) gDialogWindow.reset();
+    return answer;
 }

@@ -2,7 +2,7 @@
 // first painted preview on a 24-megapixel image at 8 and 16 bits, and from
 // a slider key to the end of the repaint with a 640 x 700 preview.
 //
-//   dialog_bench [repetitions]     (prints a table; run on a display)
+//   dialog_window_bench [repetitions]     (prints a table; run on a display)
 #include <windows.h>
 
 #include <algorithm>
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repetitions; ++i) {
             DialogSession session(image, {}, false);
             if (session.Open() == nullptr) {
-                std::fprintf(stderr, "dialog_bench: %s\n", session.why().c_str());
+                std::fprintf(stderr, "dialog_window_bench: %s\n", session.why().c_str());
                 return 1;
             }
             if (!winsupport::WaitUntil([&] { return session.drawCount() > 0; }, kStepTimeout)) return 1;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                 area.right - area.left, area.bottom - area.top, Median(times),
                 *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
                 times.size());
-    winsupport::SavePng(winsupport::CaptureWindow(dialog), "dialog_bench.png");
+    winsupport::SavePng(winsupport::CaptureWindow(dialog), "dialog_window_bench.png");
     CloseDialog(session);
     return 0;
 }
