@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "imagefile/image_background_write.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_io.h"
+#include "image/float_range.h"
 #include "interrupt.h"
 #include "plugin/host_result_codes.h"
 #include "module/plugin_module.h"
@@ -47,6 +49,9 @@ struct ApplyOptions {
     std::string record;
     std::string settingsFile;
     bool trace = false;
+    bool strip = false;
+    std::string compress;
+    int quality = 0;
     ScriptInputs script;
     // Filled after parsing: the parameter options that were given.
     std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
@@ -135,6 +140,31 @@ void PutSettingsValues(const ApplyOptions& o, qhost::Descriptor& script) {
     }
 }
 
+// --compress and --quality, checked against the output's format (a path
+// without a known extension is reported when the output is opened).
+qhost::ImageWriteOptions OutputOptions(const ApplyOptions& o) {
+    qhost::ImageWriteOptions options;
+    std::optional<qhost::ImageFileFormat> format;
+    try {
+        format = qhost::ImageFileFormatForPath(o.output);
+    } catch (const qhost::ImageFileError&) {
+    }
+    if (!o.compress.empty()) {
+        if (o.compress == "none") options.compression = qhost::TiffCompression::None;
+        else if (o.compress == "lzw") options.compression = qhost::TiffCompression::LZW;
+        else if (o.compress == "deflate") options.compression = qhost::TiffCompression::Deflate;
+        else throw UsageError("--compress takes none, lzw or deflate (got '" + o.compress + "')");
+        if (format && *format != qhost::ImageFileFormat::TIFF)
+            throw UsageError("--compress applies to TIFF output only");
+    }
+    if (o.quality != 0) {
+        if (o.quality < 1 || o.quality > 100) throw UsageError("--quality takes 1 to 100 (got " + std::to_string(o.quality) + ")");
+        if (format && *format != qhost::ImageFileFormat::JPEG) throw UsageError("--quality applies to JPEG output only");
+        options.jpegQuality = o.quality;
+    }
+    return options;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -195,10 +225,23 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
 
+    qhost::ImageWriteOptions writeOptions;
+    try {
+        writeOptions = OutputOptions(o);
+    } catch (const UsageError& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitUsage;
+    }
+
+    // What the input carries besides its pixels goes to the output, unless
+    // --strip; 16-bit samples the filter leaves as they were keep their
+    // exact file values.
+    qhost::ImageFileExtras extras;
+    std::string unreadMetadata;
     qhost::Document doc;
     const auto readStarted = std::chrono::steady_clock::now();
     try {
-        doc = qhost::MakeDocument(qhost::ReadImage(o.input));
+        doc = qhost::MakeDocument(qhost::ReadImage(o.input, extras, &unreadMetadata));
         if (!o.selection.empty()) doc.selection = qhost::RectangleSelection(doc, ParseSelection(o.selection));
         if (!o.mask.empty()) {
             if (doc.selection) throw UsageError("--selection and --mask cannot be combined");
@@ -216,6 +259,22 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     }
 
     const double readSeconds = SecondsSince(readStarted);
+    if (o.strip) extras.metadata.StripDescriptive();
+    else if (!unreadMetadata.empty())
+        std::cerr << "quillantrix: warning: '" << o.input << "': " << unreadMetadata << "\n";
+    const uint64_t outside = qhost::PixelsOutsideUnitRange(doc.image);
+    if (outside > 0)
+        std::cerr << "quillantrix: warning: '" << o.input << "': " << outside << " pixel"
+                  << (outside == 1 ? " holds" : "s hold")
+                  << " values outside 0 to 1, which the filter clips to that range\n";
+    writeOptions.metadata = &extras.metadata;
+    writeOptions.original16 = &extras.original16;
+    std::mutex leftOutMutex;
+    std::vector<std::string> leftOut;
+    writeOptions.leftOut = [&leftOutMutex, &leftOut](const std::string& what) {
+        std::lock_guard<std::mutex> lock(leftOutMutex);
+        leftOut.push_back(what);
+    };
 
     std::string unavailable = qhost::FilterUnavailableReason(module.properties(), doc);
     if (!unavailable.empty()) {
@@ -228,7 +287,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     // whole run has succeeded.
     std::optional<qhost::BackgroundImageWrite> output;
     try {
-        output.emplace(o.output, doc.image);
+        output.emplace(o.output, doc.image, writeOptions);
     } catch (const std::exception& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;
@@ -284,6 +343,8 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
     const double writeSeconds = SecondsSince(writeStarted);
+    for (const std::string& what : leftOut)
+        std::cerr << "quillantrix: warning: '" << o.output << "': " << what << "; it was left out\n";
     if (!o.record.empty()) {
         try {
             qhost::WriteActionFileAtomically(o.record, *recorded,
@@ -315,7 +376,7 @@ std::string ParameterHelp(const qhost::ParameterOption& p) {
 const std::set<std::string>& ApplyOwnOptionNames() {
     static const std::set<std::string> names = {"help",     "plugin", "tile",   "selection", "mask", "quiet",
                                                 "registry", "fresh",  "record", "action",    "set",
-                                                "settings", "trace"};
+                                                "settings", "trace",    "strip",  "compress", "quality"};
     return names;
 }
 
@@ -324,7 +385,7 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     CLI::App* cmd = app.add_subcommand("apply", "Filter an image file");
     // Unknown options are reported by Run with the list of valid ones.
     cmd->allow_extras();
-    cmd->add_option("IN", o->input, "Image to filter (TIFF, PNG, PGM/PPM/PAM, PFM)")->required();
+    cmd->add_option("IN", o->input, "Image to filter (TIFF, PNG, JPEG, PGM/PPM/PAM, PFM)")->required();
     cmd->add_option("OUT", o->output, "Where to write the result (format by extension)")->required();
     cmd->add_option("--plugin", o->plugin, "Filter module to load")->capture_default_str();
     cmd->add_option("--tile", o->tile, "Tile size the host offers, WIDTHxHEIGHT (default 256x256)");
@@ -340,6 +401,10 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     cmd->add_option("--settings", o->settingsFile,
                     "Apply a settings file's eight values (parameters given too override them)");
     cmd->add_flag("--trace", o->trace, "Log every call between the host and the filter to standard error");
+    cmd->add_flag("--strip", o->strip,
+                  "Write no metadata: no colour profile, resolution, EXIF, XMP, IPTC, tags or text chunks");
+    cmd->add_option("--compress", o->compress, "TIFF output compression: none, lzw or deflate (default: the input's)");
+    cmd->add_option("--quality", o->quality, "JPEG output quality, 1 to 100 (default: the input's, else 92)");
     cmd->add_option("--set", o->script.sets, "Set a parameter by its four-character key, KEY=VALUE")
         ->allow_extra_args(false);
     for (const qhost::ParameterOption& p : module.parameters) {

@@ -46,7 +46,9 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
     ImageBuffer broken = PatternImage(4, 4, 8, ColorModel::RGB, 0);
     broken.pixels.resize(5);
     const Case cases[] = {
-        {"photo.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 0), "unknown extension '.jpg' (use "},
+        {"photo.webp", PatternImage(2, 2, 8, ColorModel::RGB, 0), "unknown extension '.webp' (use "},
+        {"alpha.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 1), "JPEG cannot hold this image (8-bit RGB with alpha"},
+        {"deep.jpg", PatternImage(2, 2, 16, ColorModel::Grey, 0), "JPEG cannot hold this image (16-bit greyscale"},
         {"photo", PatternImage(2, 2, 8, ColorModel::RGB, 0), "no extension (use "},
         {"rgb.pgm", PatternImage(2, 2, 8, ColorModel::RGB, 0), "PGM cannot hold this image (8-bit RGB)"},
         {"alpha.pgm", PatternImage(2, 2, 16, ColorModel::Grey, 1), "PGM cannot hold this image (16-bit greyscale with alpha)"},
