@@ -51,7 +51,7 @@ struct ApplyOptions {
     bool trace = false;
     bool strip = false;
     std::string compress;
-    int quality = 0;
+    std::optional<int> quality;
     ScriptInputs script;
     // Filled after parsing: the parameter options that were given.
     std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
@@ -157,8 +157,9 @@ qhost::ImageWriteOptions OutputOptions(const ApplyOptions& o) {
         if (format && *format != qhost::ImageFileFormat::TIFF)
             throw UsageError("--compress applies to TIFF output only");
     }
-    if (o.quality != 0) {
-        if (o.quality < 1 || o.quality > 100) throw UsageError("--quality takes 1 to 100 (got " + std::to_string(o.quality) + ")");
+    if (o.quality) {
+        if (*o.quality < 1 || *o.quality > 100)
+            throw UsageError("--quality takes 1 to 100 (got " + std::to_string(*o.quality) + ")");
         if (format && *format != qhost::ImageFileFormat::JPEG) throw UsageError("--quality applies to JPEG output only");
         options.jpegQuality = o.quality;
     }
