@@ -47,8 +47,6 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
     broken.pixels.resize(5);
     const Case cases[] = {
         {"photo.webp", PatternImage(2, 2, 8, ColorModel::RGB, 0), "unknown extension '.webp' (use "},
-        {"alpha.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 1), "JPEG cannot hold this image (8-bit RGB with alpha"},
-        {"deep.jpg", PatternImage(2, 2, 16, ColorModel::Grey, 0), "JPEG cannot hold this image (16-bit greyscale"},
         {"photo", PatternImage(2, 2, 8, ColorModel::RGB, 0), "no extension (use "},
         {"rgb.pgm", PatternImage(2, 2, 8, ColorModel::RGB, 0), "PGM cannot hold this image (8-bit RGB)"},
         {"alpha.pgm", PatternImage(2, 2, 16, ColorModel::Grey, 1), "PGM cannot hold this image (16-bit greyscale with alpha)"},
@@ -65,6 +63,10 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
 #endif
 #if defined(QUILLANTRIX_HAVE_TIFF)
         {"lab.tif", PatternImage(2, 2, 32, ColorModel::Lab, 0), "32-bit float Lab"},
+#endif
+#if defined(QUILLANTRIX_HAVE_JPEG)
+        {"alpha.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 1), "JPEG cannot hold this image (8-bit RGB with alpha"},
+        {"deep.jpg", PatternImage(2, 2, 16, ColorModel::Grey, 0), "JPEG cannot hold this image (16-bit greyscale"},
 #endif
     };
     for (const Case& c : cases) {

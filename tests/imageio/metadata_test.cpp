@@ -6,8 +6,10 @@
 
 #if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2) && defined(QUILLANTRIX_HAVE_JPEG)
 
-#include <tiffio.h>
+#include <memory>
+
 #include <png.h>
+#include <tiffio.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -118,19 +120,26 @@ struct PngChunks {
     bool exif = false;
 };
 
+bool ReadWholePng(png_structp png, png_infop info, std::FILE* file) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
 PngChunks ChunksOf(const std::string& path) {
     PngChunks c;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (file == nullptr) return c;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
+    if (!ReadWholePng(png, info, file.get())) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return PngChunks{};
+        return c;
     }
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_charp name = nullptr;
     int method = 0;
     png_bytep profile = nullptr;
@@ -150,7 +159,6 @@ PngChunks ChunksOf(const std::string& path) {
     png_uint_32 exifBytes = 0;
     c.exif = png_get_eXIf_1(png, info, &exifBytes, &exif) != 0 && exifBytes > 0;
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return c;
 }
 

@@ -261,8 +261,12 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     tif.reset();
     if (!session.firstError().empty()) throw session.Failure({});
     // exiv2 does not write BigTIFF: such a file goes without EXIF, XMP and
-    // IPTC rather than not at all.
-    if (options.metadata != nullptr && !big) WriteEmbeddedMetadataToTiff(path, *options.metadata, displayName);
+    // IPTC rather than not at all, and the caller is told.
+    if (options.metadata == nullptr) return;
+    if (!big)
+        WriteEmbeddedMetadataToTiff(path, *options.metadata, displayName);
+    else if (options.metadata->carriesExifXmpOrIptc() && options.leftOut)
+        options.leftOut("the EXIF, XMP and IPTC cannot be written into a BigTIFF file");
 }
 
 }  // namespace qhost
