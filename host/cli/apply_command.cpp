@@ -195,6 +195,16 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
 
+    // A registry path that is not a regular file is refused before any
+    // work is done.
+    std::optional<RegistrySession> registry;
+    try {
+        registry.emplace(o.registry, o.fresh);
+    } catch (const qhost::RegistryFileError& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
+    }
+
     qhost::Document doc;
     const auto readStarted = std::chrono::steady_clock::now();
     try {
@@ -234,9 +244,8 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitFileError;
     }
 
-    RegistrySession registry(o.registry, o.fresh);
     qhost::FilterHost host(module.entry(), settings);
-    host.registry().entries() = registry.entries();
+    host.registry().entries() = registry->entries();
     // A run from the tool is never interactive: the descriptor (empty when
     // no parameter is given) comes with the play setting "no dialog".
     host.SetScript(script, plugInDialogDontDisplay);
@@ -259,7 +268,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         std::cerr << "quillantrix: warning: the filter " << problem << "\n";
     // Whatever the filter registered is remembered, also after a failure,
     // as an image editor would.
-    registry.SaveIfChanged(host.registry().entries());
+    registry->SaveIfChanged(host.registry().entries());
 
     if (outcome.result == userCanceledErr) {
         std::cerr << "quillantrix: " << (interrupt.interrupted() ? "interrupted" : "cancelled")
