@@ -219,7 +219,7 @@ TEST(RegistryFile, RunsAtTheSameMomentMoveACorruptFileAsideOnce) {
         int gate[2];
         ASSERT_EQ(pipe(gate), 0);
         std::vector<pid_t> children;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
                 close(gate[1]);
