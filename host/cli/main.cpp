@@ -3,10 +3,14 @@
 #include <vector>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "exit_codes.h"
 #include "module_parameters.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: every thread leaves the stop signals to
+    // the one that handles them.
+    qcli::InstallStopSignals();
     // The module's terminology names the filter's parameters, which become
     // options: it is read before the command line is parsed.
     const qcli::ModuleParameters module = qcli::LoadModuleParameters(argc, argv, qcli::ApplyOwnOptionNames());

@@ -156,7 +156,10 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         {"apply failures_cmyk.pam out.ppm", 2, "not available for a CMYK image"},
         {"apply " + kPhoto + " out.ppm --tile 0x5", 1, "--tile"},
         {"apply " + kPhoto + " out.ppm --selection 1,2,3", 1, "--selection"},
-        {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 2, "does not lie within"},
+        // A selection outside the image is a mistake on the command line.
+        {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 1, "does not lie within"},
+        // A mask's problem names the mask.
+        {"apply " + kPhoto + " out.ppm --mask failures_cmyk.pam", 2, "quillantrix: 'failures_cmyk.pam': the mask is 8x8"},
         {"apply " + kPhoto + " out.ppm --plugin missing.so", 3, "missing.so"},
         {"apply " + kPhoto + " out.pfm", 2, "out.pfm"},
         {"frobnicate", 1, ""},

@@ -199,7 +199,7 @@ TEST(ToolParameters, BadParametersAndActionsAreReportedAndNothingIsWritten) {
         {"--set brgH", 1, "--set takes KEY=VALUE"},
         {"--brightness 1 --set brgH=2", 1, "given twice"},
         {"--registry " + name + ".json", 1, "excludes"},
-        {"extra.ppm", 1, "unexpected argument 'extra.ppm'"},
+        {"extra.ppm", 1, "apply takes IN OUT, or IN... --output-dir DIR (got 3 file names)"},
         {"--action " + name + "_missing.qaction", 2, "cannot open action file"},
         {"--action " + malformed, 2, "line 3: expected KEY TYPE VALUE, found 2 fields"},
         {"--action " + mistyped, 2, "line 2: conT (contrast) takes a float value, not integer"},

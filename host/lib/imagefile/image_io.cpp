@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "imagefile/image_file.h"
 #include "imagefile/image_netpbm.h"
+#include "imagefile/image_stream.h"
 #include "imagefile/image_temp_file.h"
 #if defined(QUILLANTRIX_HAVE_TIFF)
 #include "imagefile/image_tiff.h"
@@ -103,7 +106,13 @@ std::string CannotHold(ImageFileFormat format, const ImageBuffer& image) {
 
 // Checks everything that can be checked before a file is created.
 ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& image) {
-    const ImageFileFormat format = ImageFileFormatForPath(path);
+    return CheckImageWritableAs(ImageFileFormatForPath(path), path, image);
+}
+
+}  // namespace
+
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image) {
+    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(path, "cannot write an invalid image: " + inconsistent);
@@ -111,8 +120,6 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
     if (!cannotHold.empty()) throw ImageFileError::Problem(path, cannotHold);
     return format;
 }
-
-}  // namespace
 
 void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
              const std::string& displayName, const RowGate* ready) {
@@ -203,6 +210,13 @@ ImageFileFormat ImageFileFormatForPath(const std::string& path) {
 }
 
 ImageBuffer ReadImage(const std::string& path) {
+    // A pipe or a device is opened once and read as a stream: it cannot be
+    // sniffed and then opened again.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG && (st.st_mode & S_IFMT) != S_IFDIR) {
+        UniqueFile stream = OpenForReading(path);
+        return ReadImageStream(stream.get(), path);
+    }
     const ImageFileFormat format = DetectImageFileFormat(path);
     switch (format) {
         case ImageFileFormat::TIFF:

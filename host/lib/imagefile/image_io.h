@@ -34,7 +34,8 @@ ImageFileFormat DetectImageFileFormat(const std::string& path);
 // throws for an unknown extension or a format this build lacks.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
 
-// Reads the image, choosing the format by the file's content.
+// Reads the image, choosing the format by the file's content. A pipe or a
+// device is read once, as a stream.
 ImageBuffer ReadImage(const std::string& path);
 
 // Throws when WriteImage(path, image) would refuse the image before writing
@@ -42,6 +43,8 @@ ImageBuffer ReadImage(const std::string& path);
 // image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
 // Returns the format the path names.
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
+// The same for a format chosen by the caller; messages name `path`.
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image);
 
 // Writes the image to file in the format; messages name displayName. With
 // a gate, the rows are written as they are published there: TIFF strip by
