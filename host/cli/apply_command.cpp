@@ -309,7 +309,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     }
     if (total > 1 && !failures.empty()) {
         std::cerr << "quillantrix: " << failures.size() << " of " << total << " files failed:\n";
-        for (const auto& [input, message] : failures) std::cerr << "  " << input << ": " << message << "\n";
+        for (const auto& failure : failures) std::cerr << "  " << failure.second << "\n";
     }
     return firstFailure;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plugin/host_types.h"
+#include "scripting/descriptor_text.h"
 #include "plugin/parameter_record.h"
 #include "settings_values.h"
 
@@ -46,14 +47,7 @@ double EngineValue(const ParameterRange& range, double value) {
     return std::fmin(std::fmax(value, range.engineLow), range.engineHigh);
 }
 
-std::string ShortNumber(double value) {
-    char text[40];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
+std::string ShortNumber(double value) { return qhost::FloatText(value); }
 
 std::string ParameterRangeText(uint32_t key) {
     const std::optional<ParameterRange> r = RangeOf(key);
