@@ -146,11 +146,16 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         std::ofstream truncated("failures_truncated.ppm", std::ios::binary);
         truncated << "P6\n100 100\n255\n" << std::string(50, 'x');
     }
+    {
+        std::ofstream twice("failures_twice.pam", std::ios::binary);
+        twice << "P7\nWIDTH 2\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n" << std::string(2, 'x');
+    }
     struct Case {
         std::string args;
         int code;
         const char* message;
     } cases[] = {
+        {"apply failures_twice.pam out.ppm", 2, "PAM header gives WIDTH twice"},
         {"apply missing.ppm out.ppm", 2, "missing.ppm"},
         {"apply failures_truncated.ppm out.ppm", 2, "truncated"},
         {"apply failures_cmyk.pam out.ppm", 2, "not available for a CMYK image"},
