@@ -75,7 +75,9 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // The arguments the parser did not take, as one message naming the valid
 // options; empty when there were none.
 std::string UnexpectedArguments(const CLI::App& cmd) {
-    const std::vector<std::string> extras = cmd.remaining();
+    std::vector<std::string> extras = cmd.remaining();
+    // "--", which ends the options, is passed through by the parser.
+    extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
     if (extras.empty()) return {};
     const std::string& first = extras.front();
     if (first.size() < 2 || first[0] != '-') return "apply: unexpected argument '" + first + "'";
@@ -315,10 +317,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
 }
 
 std::string ParameterHelp(const qhost::ParameterOption& p) {
-    std::string help = p.description + " (" + qhost::KeyText(p.key) + ")";
-    if (p.key == FourCC("ignS"))
-        help = "record the entire-image flag in the action and the remembered values; the filter "
-               "still grades the selection only (" + qhost::KeyText(p.key) + ")";
+    std::string help = ParameterDescription(p.key, p.description) + " (" + qhost::KeyText(p.key) + ")";
     const std::string range = ParameterRangeText(p.key);
     if (!range.empty()) help += "; " + range;
     if (*p.type == qhost::DescriptorItem::Type::Boolean) help += "; " + p.option + "=false turns it off";

@@ -49,6 +49,13 @@ double EngineValue(const ParameterRange& range, double value) {
 
 std::string ShortNumber(double value) { return qhost::FloatText(value); }
 
+std::string ParameterDescription(uint32_t key, const std::string& terminologyDescription) {
+    if (key == FourCC("ignS"))
+        return "entire-image flag: recorded in the action and the remembered values, changes nothing in the "
+               "result (the selection is still what is graded)";
+    return terminologyDescription;
+}
+
 std::string ParameterRangeText(uint32_t key) {
     const std::optional<ParameterRange> r = RangeOf(key);
     if (!r) return {};

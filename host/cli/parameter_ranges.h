@@ -25,6 +25,11 @@ double EngineValue(const ParameterRange& range, double value);
 // "slider 0 to 2, engine -20 to 2, default 1"; empty for other keys.
 std::string ParameterRangeText(uint32_t key);
 
+// What the parameter does, in the tool's words where the terminology's
+// would mislead: the entire-image flag is only recorded, the filter still
+// grades the selection.
+std::string ParameterDescription(uint32_t key, const std::string& terminologyDescription);
+
 // A number as the tool shows values: the shortest text that reads back.
 std::string ShortNumber(double value);
 

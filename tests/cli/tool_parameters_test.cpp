@@ -213,3 +213,47 @@ TEST(ToolParameters, BadParametersAndActionsAreReportedAndNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tooltest;
+
+// The tool says what it does: values beyond the engine's range are named
+// with the value used, ranges are listed, the summary goes where someone
+// reads it, and every message (the parser's too) is the tool's.
+TEST(ToolSaysWhatItDoes, RangesWarningsSummaryAndMessages) {
+    const std::string out = TestName() + ".ppm";
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + out + " --fresh --brightness 5 --contrast -30"), 0) << ToolMessage();
+    // Standard error is a file here: warnings, but no summary.
+    EXPECT_EQ(ToolMessage(),
+              "quillantrix: warning: brightness 5 is outside the engine's range (slider 0 to 2, engine -20 to 2, "
+              "default 1); 2 is used\n"
+              "quillantrix: warning: contrast -30 is outside the engine's range (slider 0 to 30, engine magnitude up "
+              "to 1000, default 0); 30 is used\n");
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + out + " --fresh --saturation 1.5 --verbose"), 0) << ToolMessage();
+    for (const char* expected : {"Wrote ", "Values used:", "saturation        1.5  (option)",
+                                 "contrast          0  (default)"})
+        EXPECT_NE(ToolMessage().find(expected), std::string::npos) << expected << "\n" << ToolMessage();
+    ASSERT_EQ(RunTool("apply -q " + kPhoto + " " + out + " --fresh"), 0);
+    EXPECT_EQ(ToolMessage(), "");
+
+    ASSERT_EQ(RunTool("params"), 0);
+    EXPECT_NE(ToolOutput().find("slider 0 to 3, engine -1000 to 1000, default 1"), std::string::npos) << ToolOutput();
+    EXPECT_EQ(ToolOutput().find("filter entire image"), std::string::npos) << ToolOutput();
+    ASSERT_EQ(RunTool("apply --help"), 0);
+    EXPECT_NE(ToolOutput().find("slider 0 to 2, engine -20 to 2, default 1"), std::string::npos);
+
+    ASSERT_EQ(RunTool("--version"), 0);
+    EXPECT_EQ(ToolOutput().rfind("quillantrix ", 0), 0u) << ToolOutput();
+    EXPECT_EQ(RunTool("apply"), 1);
+    EXPECT_EQ(ToolMessage().rfind("quillantrix: ", 0), 0u) << ToolMessage();
+
+    // "--" ends the options: a file name may start with a dash.
+    const std::string dashed = "-" + TestName() + ".ppm";
+    EXPECT_EQ(RunTool("apply --fresh -- " + kPhoto + " " + dashed), 0) << ToolMessage();
+    EXPECT_TRUE(Exists(dashed));
+    std::remove(dashed.c_str());
+    std::remove(out.c_str());
+}
+
+}  // namespace
