@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog/control_table.h"
 #include "plugin/host_types.h"
 #include "scripting/descriptor_text.h"
 #include "plugin/parameter_record.h"
@@ -13,21 +14,22 @@ namespace qcli {
 
 namespace {
 
-struct Limits {
-    double sliderLow, sliderHigh, engineLow, engineHigh;
+// The engine's clamp, in index order beside kSettingsValueKeys; the
+// sliders' ranges come from the dialog's own table.
+struct EngineLimits {
+    double low, high;
     bool magnitude;
 };
 
-// In index order, beside kSettingsValueKeys and DefaultGUI.
-constexpr Limits kLimits[kParameterCount] = {
-    {0, 2, -20, 2, false},      // brightness
-    {0, 30, 0, 1000, true},     // contrast
-    {0, 1, 0, 100, false},      // brightness/contrast adjust
-    {0, 3, -1000, 1000, false}, // saturation
-    {0, 1, 0, 100, false},      // luminance compensation
-    {0.01, 1, 0.01, 100, false},
-    {0.01, 1, 0.01, 100, false},
-    {0.01, 1, 0.01, 100, false},
+constexpr EngineLimits kEngine[kParameterCount] = {
+    {-20, 2, false},      // brightness
+    {0, 1000, true},      // contrast
+    {0, 100, false},      // brightness/contrast adjust
+    {-1000, 1000, false}, // saturation
+    {0, 100, false},      // luminance compensation
+    {0.01, 100, false},   // the three luminance coefficients
+    {0.01, 100, false},
+    {0.01, 100, false},
 };
 
 }  // namespace
@@ -35,8 +37,9 @@ constexpr Limits kLimits[kParameterCount] = {
 std::optional<ParameterRange> RangeOf(uint32_t key) {
     for (int i = 0; i < kParameterCount; ++i) {
         if (kSettingsValueKeys[i] != key) continue;
-        const Limits& l = kLimits[i];
-        return ParameterRange{key, l.sliderLow, l.sliderHigh, l.engineLow, l.engineHigh, l.magnitude, DefaultGUI.at(i)};
+        const EngineLimits& e = kEngine[i];
+        return ParameterRange{key, SldrLowGUI.at(i) / SldrScaleGUI.at(i), SldrHighGUI.at(i) / SldrScaleGUI.at(i),
+                              e.low, e.high, e.magnitude, DefaultGUI.at(i)};
     }
     return std::nullopt;
 }
