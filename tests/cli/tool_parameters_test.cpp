@@ -166,7 +166,7 @@ TEST(ToolParameters, ParamsListsTheTerminologyWithTheOptions) {
         {"R luma coef", "--r-luma-coef", "Rcoe", "Red luminance coefficient"},
         {"G luma coef", "--g-luma-coef", "Gcoe", "Green luminance coefficient"},
         {"B luma coef", "--b-luma-coef", "Bcoe", "Blue luminance coefficient"},
-        {"ignore selection", "--ignore-selection", "ignS", "filter entire image"},
+        {"ignore selection", "--ignore-selection", "ignS", "entire-image flag: recorded"},
     };
     for (const Row& r : rows) {
         const size_t start = out.find(std::string(r.name) + " ");
