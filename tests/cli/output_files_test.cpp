@@ -12,6 +12,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -100,8 +101,13 @@ TEST(ToolOutputFiles, AFullDiskIsReportedWithTheSystemsReason) {
 // folder; one whose process still runs (it holds the lock) is left alone.
 TEST(ToolOutputFiles, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
     const std::string d = Folder();
-    const std::string abandoned = d + "/.quillantrix-99999-0.tmp";
-    const std::string inUse = d + "/.quillantrix-99999-1.tmp";
+    // A process that has ended, as a killed run's has.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string abandoned = d + "/.quillantrix-" + std::to_string(ended) + "-0.tmp";
+    // A run that is still writing: its process lives and holds the lock.
+    const std::string inUse = d + "/.quillantrix-" + std::to_string(getpid()) + "-1000000.tmp";
     WriteFile(abandoned, "partial");
     WriteFile(inUse, "being written");
     const int fd = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -69,8 +71,20 @@ bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// Removes the temporary files in the folder whose process has ended: theirs
-// is the only lock on them, and it went with the process.
+// Whether the process that named a temporary file ".quillantrix-<pid>-..."
+// may still run (on this machine): its file is then left alone, also in
+// the moment between creating the file and locking it.
+bool MayBeRunning(const std::string& name) {
+    const char* digits = name.c_str() + std::strlen(kPrefix);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) return true;
+    if (pid == long(getpid())) return true;
+    return kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Removes the temporary files in the folder whose process has ended: its
+// process is gone, and so is the lock it held on the file.
 void RemoveAbandoned(const std::string& folder) {
     static std::mutex mutex;
     static std::set<std::string> done;
@@ -82,7 +96,7 @@ void RemoveAbandoned(const std::string& folder) {
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.rfind(kPrefix, 0) != 0 || !EndsWith(name, kSuffix)) continue;
+        if (name.rfind(kPrefix, 0) != 0 || !EndsWith(name, kSuffix) || MayBeRunning(name)) continue;
         const std::string path = folder + name;
         const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -11,7 +11,7 @@
 // ".quillantrix-<process>-<n>.tmp" in the target's folder. On POSIX systems
 // the file is locked while its process lives, so that a later run creating
 // a temporary file in that folder can recognise one left by a killed
-// process and remove it.
+// process (no such process, and no lock) and remove it.
 #pragma once
 
 #include <string>
