@@ -2,6 +2,7 @@
 // pipes and standard streams read once, and many files graded at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tooltest;
+
+// Standard error with line ends as written on Linux (Windows writes CR LF).
+std::string Message() {
+    std::string m = ToolMessage();
+    m.erase(std::remove(m.begin(), m.end(), '\r'), m.end());
+    return m;
+}
 
 std::string Folder() {
     const std::string folder = TestName() + "_dir";
@@ -101,17 +109,17 @@ TEST(ToolFiles, ABatchGoesOnPastABrokenFileAndListsIt) {
     fs::copy_file(kPhoto, d + "/in/first.ppm");
     WriteFile(d + "/in/broken.ppm", "P6\n451 300\n255\nnot enough");
     fs::copy_file(kPhoto, d + "/in/last.ppm");
-    ASSERT_EQ(RunTool("apply " + kPhoto + " " + d + "/single.png --fresh --saturation 1.4"), 0) << ToolMessage();
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + d + "/single.pam --fresh --saturation 1.4"), 0) << ToolMessage();
     EXPECT_EQ(RunTool("apply " + d + "/in/first.ppm " + d + "/in/broken.ppm " + d + "/in/last.ppm --output-dir " + d +
-                      "/out --format png --fresh --saturation 1.4"),
+                      "/out --format pam --fresh --saturation 1.4"),
               2);
-    const std::string message = ToolMessage();
+    const std::string message = Message();
     EXPECT_NE(message.find("quillantrix: 1 of 3 files failed:\n  '" + d + "/in/broken.ppm' is truncated\n"),
               std::string::npos)
         << message;
-    EXPECT_EQ(ReadFile(d + "/out/first.png"), ReadFile(d + "/single.png"));
-    EXPECT_EQ(ReadFile(d + "/out/last.png"), ReadFile(d + "/single.png"));
-    EXPECT_FALSE(Exists(d + "/out/broken.png"));
+    EXPECT_EQ(ReadFile(d + "/out/first.pam"), ReadFile(d + "/single.pam"));
+    EXPECT_EQ(ReadFile(d + "/out/last.pam"), ReadFile(d + "/single.pam"));
+    EXPECT_FALSE(Exists(d + "/out/broken.pam"));
 
     // Two inputs of one name would write one output twice.
     fs::create_directories(d + "/other");
@@ -136,7 +144,7 @@ TEST(ToolFiles, EveryFileOfABatchGetsTheRememberedValuesTheRunBeganWith) {
     EXPECT_EQ(ReadFile(d + "/out/a.ppm"), ReadFile(d + "/first.ppm"));
     EXPECT_EQ(ReadFile(d + "/out/b.ppm"), ReadFile(d + "/first.ppm"));
     // The summary says where the contrast came from.
-    EXPECT_NE(ToolMessage().find("contrast          7  (remembered)"), std::string::npos) << ToolMessage();
+    EXPECT_NE(Message().find("contrast          7  (remembered)"), std::string::npos) << ToolMessage();
 }
 
 }  // namespace

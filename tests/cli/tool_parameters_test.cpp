@@ -3,6 +3,7 @@
 // the registry file carries the last run's values to the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -218,6 +219,13 @@ namespace {
 
 using namespace tooltest;
 
+// Standard error with line ends as written on Linux (Windows writes CR LF).
+std::string Message() {
+    std::string m = ToolMessage();
+    m.erase(std::remove(m.begin(), m.end(), '\r'), m.end());
+    return m;
+}
+
 // The tool says what it does: values beyond the engine's range are named
 // with the value used, ranges are listed, the summary goes where someone
 // reads it, and every message (the parser's too) is the tool's.
@@ -225,7 +233,7 @@ TEST(ToolSaysWhatItDoes, RangesWarningsSummaryAndMessages) {
     const std::string out = TestName() + ".ppm";
     ASSERT_EQ(RunTool("apply " + kPhoto + " " + out + " --fresh --brightness 5 --contrast -30"), 0) << ToolMessage();
     // Standard error is a file here: warnings, but no summary.
-    EXPECT_EQ(ToolMessage(),
+    EXPECT_EQ(Message(),
               "quillantrix: warning: brightness 5 is outside the engine's range (slider 0 to 2, engine -20 to 2, "
               "default 1); 2 is used\n"
               "quillantrix: warning: contrast -30 is outside the engine's range (slider 0 to 30, engine magnitude up "
