@@ -361,7 +361,6 @@ OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions, NavTy
                                 NavObjectFilterUPP inFilterProc, void* inClientData, NavDialogRef* outDialog);
 OSStatus NavDialogRun(NavDialogRef inDialog);
 void NavDialogDispose(NavDialogRef inDialog);
-NavUserAction NavDialogGetUserAction(NavDialogRef inDialog);
 OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply);
 OSStatus NavDisposeReply(NavReplyRecord* inReply);
 

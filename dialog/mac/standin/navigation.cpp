@@ -102,11 +102,6 @@ void NavDialogDispose(NavDialogRef inDialog) {
     inDialog->record.disposed = true;
 }
 
-NavUserAction NavDialogGetUserAction(NavDialogRef inDialog) {
-    entering("NavDialogGetUserAction");
-    return known(inDialog) ? inDialog->action : NavUserAction(kNavUserActionNone);
-}
-
 OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply) {
     entering("NavDialogGetReply");
     if (!known(inDialog) || outReply == nullptr) return paramErr;
