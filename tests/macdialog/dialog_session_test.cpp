@@ -1,6 +1,8 @@
 // The dialog through its Carbon window: the pairs, Reset, Show Original,
 // OK and Cancel, the preview, a second dialog, and exceptions caught at
 // each callback's edge.
+#include <set>
+
 #include "host_fixture.h"
 #include "mac_dialog_fixture.h"
 
@@ -62,6 +64,13 @@ TEST_F(DialogSessionTest, OpensWithThePairsFilledInGFormat) {
             EXPECT_EQ(cs::controlText(cs::control(w, p.slider + 1)), p.text);
         }
         EXPECT_EQ(cs::controlValue(cs::control(w, 901)), 0);
+        // The 120 x 90 preview is drawn centred in control 900; the bands
+        // around it are erased in the window's port.
+        std::set<std::vector<int>> erased;
+        for (const Rect& r : cs::erasedRects(w)) erased.insert({r.top, r.left, r.bottom, r.right});
+        const std::set<std::vector<int>> bands = {
+            {44, 320, 221, 936}, {311, 320, 488, 936}, {221, 320, 311, 568}, {221, 688, 311, 936}};
+        EXPECT_EQ(erased, bands);
         cs::sendCommand(w, kHICommandCancel);
     });
 }
