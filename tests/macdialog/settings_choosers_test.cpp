@@ -112,10 +112,16 @@ TEST_F(SettingsChoosersTest, LoadReplacesTheValuesAndRefillsThePairs) {
 }
 
 TEST_F(SettingsChoosersTest, CancellingAChooserChangesNothing) {
-    for (const char* command : {"Save", "Load"}) {
-        Press(*reinterpret_cast<const char(*)[5]>(command), cs::ChooserAnswer{}, [](WindowRef w) { cs::dragSlider(w, 21, 150); },
-              [](WindowRef w) { EXPECT_EQ(cs::controlText(cs::control(w, 22)), "1.5"); });
-    }
+    // Text pasted into a field changes nothing by itself; Load refills the
+    // pairs from the record even when nothing was loaded, Save leaves them.
+    const auto arrange = [](WindowRef w) {
+        cs::dragSlider(w, 21, 150);
+        cs::paste(w, 22, "pasted");
+    };
+    Press("Save", cs::ChooserAnswer{}, arrange,
+          [](WindowRef w) { EXPECT_EQ(cs::controlText(cs::control(w, 22)), "pasted"); });
+    Press("Load", cs::ChooserAnswer{}, arrange,
+          [](WindowRef w) { EXPECT_EQ(cs::controlText(cs::control(w, 22)), "1.5"); });
     EXPECT_TRUE(cs::alerts().empty());
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
