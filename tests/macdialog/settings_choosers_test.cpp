@@ -176,6 +176,16 @@ TEST_F(SettingsChoosersTest, EveryFailureShowsItsMessages) {
     EXPECT_FALSE(fs::exists(folder.path() + "/a.qvz"));
 }
 
+TEST_F(SettingsChoosersTest, MessagesAreLookedUpInTheApplicationAndShownAsTheyAre) {
+    // A translation is shown as written, never used as a format.
+    const std::string translated = "Kein g\xc3\xbcltiger Datensatz (%@ %d %s).";
+    cs::setMainBundleTranslation(kNoValidRecord, translated);
+    cs::ChooserAnswer answer = Choose(folder.path() + "/x.qvz");
+    answer.validRecord = false;
+    Press("Load", answer);
+    EXPECT_EQ(cs::alertTexts(), std::vector<std::string>{translated});
+}
+
 TEST_F(SettingsChoosersTest, WithoutAnAlertTheMessageGoesToStandardError) {
     cs::failAlertCreation(true);
     cs::ChooserAnswer answer = Choose(folder.path() + "/x.qvz");

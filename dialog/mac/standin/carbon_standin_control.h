@@ -79,6 +79,9 @@ CARBON_STANDIN_API size_t pendingChooserAnswers();
 CARBON_STANDIN_API void throwOnNextCall(const std::string& function);
 CARBON_STANDIN_API void failAlertCreation(bool fail);
 CARBON_STANDIN_API void failCatalogInfo(bool fail);
+// A translation in the host application's main bundle (none by default:
+// a lookup then answers its key).
+CARBON_STANDIN_API void setMainBundleTranslation(const std::string& key, const std::string& text);
 
 // --- Windows and controls ---
 CARBON_STANDIN_API std::vector<WindowRef> windowsCreated();

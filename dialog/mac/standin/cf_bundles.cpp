@@ -1,7 +1,8 @@
 // Bundles: a loaded module that lies at <bundle>/Contents/MacOS/<name> is
 // found by the CFBundleIdentifier of <bundle>/Contents/Info.plist, as the
-// system finds a loaded bundle. Localised strings: there are no
-// translations, so a lookup answers its value (or key).
+// system finds a loaded bundle. Localised strings: only the main bundle has
+// translations, those a test sets; any other lookup answers its value (or
+// key).
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -131,6 +132,10 @@ CFBundleRef CFBundleGetMainBundle(void) {
 CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value, CFStringRef) {
     entering("CFBundleCopyLocalizedString");
     if (bundle == nullptr) fail("CFBundleCopyLocalizedString without a bundle");
+    if (bundle != nullptr && bundle->root.empty()) {
+        auto t = state().translations.find(textOf(key));
+        if (t != state().translations.end()) return makeString(t->second);
+    }
     const CFStringRef shown = value != nullptr && !textOf(value).empty() ? value : key;
     return makeString(textOf(shown));
 }

@@ -66,6 +66,7 @@ void reset(int screenWidth, int screenHeight) {
     s.debuggerMessages.clear();
     s.failures.clear();
     s.finderInfo.clear();
+    s.translations.clear();
     s.fileRefs.clear();
     s.failAlertCreation = false;
     s.failCatalogInfo = false;
@@ -84,6 +85,7 @@ size_t pendingChooserAnswers() { return state().chooserAnswers.size(); }
 void throwOnNextCall(const std::string& function) { state().throwIn = function; }
 void failAlertCreation(bool f) { state().failAlertCreation = f; }
 void failCatalogInfo(bool f) { state().failCatalogInfo = f; }
+void setMainBundleTranslation(const std::string& key, const std::string& text) { state().translations[key] = text; }
 
 std::vector<WindowRef> windowsCreated() {
     std::vector<WindowRef> out;

@@ -116,6 +116,7 @@ struct State {
     std::vector<std::string> debuggerMessages;
     std::vector<std::string> failures;
     std::map<std::string, FinderInfo> finderInfo;
+    std::map<std::string, std::string> translations;  // the main bundle's
     std::vector<std::string> fileRefs;  // paths behind the FSRefs handed out
     std::map<std::string, std::unique_ptr<__CFBundle>> bundles;
     std::map<std::string, std::unique_ptr<__CFString>> constantStrings;
