@@ -11,10 +11,10 @@
 std::string formatParameterMac(double value);
 
 // Windows: value rounded half up at decimal precision + 1, written with
-// its whole integer part (exactly, whatever its size), a point and the
-// decimals up to the last one that is not zero (at least one; precision -
-// 1 of them when decimal precision is 0). Values that are not finite are
-// written "inf", "-inf" and "nan".
+// its whole integer part (exactly, whatever its size), a point and
+// precision decimals, or precision - 1 when decimal precision is 0,
+// up to the last one that is not zero (at least one is written). Values
+// that are not finite are written "inf", "-inf" and "nan".
 std::string DoubleToString(double value, int precision);
 
 // Windows: what StuffDouble puts into a field: DoubleToString with
