@@ -191,7 +191,8 @@ TEST_F(DialogSessionTest, ASecondDialogGetsItsHandlersOnceAgain) {
 
 // Memory running out inside a callback: the callback ends there, nothing
 // unwinds through the platform's dispatch (the stand-in records any that
-// does) and the dialog goes on working.
+// does), the preview stops refreshing as after a host error and the
+// controls go on working.
 TEST_F(DialogSessionTest, ExceptionsStopAtEachCallbacksEdge) {
     struct Case {
         const char* function;
@@ -214,13 +215,17 @@ TEST_F(DialogSessionTest, ExceptionsStopAtEachCallbacksEdge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
+        size_t drawsBefore = 0, drawsAfter = 0;
         RunDialog(doc, [&](WindowRef w) {
             cs::throwOnNextCall(c.function);
             c.act(w);
+            drawsBefore = host->display().calls().size();
             cs::dragSlider(w, 21, 120);
+            drawsAfter = host->display().calls().size();
             EXPECT_EQ(cs::controlText(cs::control(w, 22)), "1.2");
             cs::sendCommand(w, kHICommandCancel);
         });
+        EXPECT_EQ(drawsAfter, drawsBefore);
         for (const std::string& fault : cs::faults()) ADD_FAILURE() << fault;
         cs::reset();
     }
