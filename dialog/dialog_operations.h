@@ -2,8 +2,10 @@
 // drives each. The layer implements DialogWindow (dialog_platform.h, with
 // ProxyWindow of preview/proxy_window.h), translates each event into the
 // operation listed, and carries out what the operation asks of the window
-// or returns. Coordinates: macOS pointer events global, Windows button
-// and move events client, the Windows wheel screen.
+// or returns, each through guardedDialogCall (dialog_guard.h) so that no
+// exception reaches the platform's dispatch. Coordinates: macOS pointer
+// events global, Windows button and move events client, the Windows
+// wheel screen.
 //
 // macOS (DoUI, WindowEventHandler, the pair and window handlers):
 //   window created, command handler installed  openDialogMac
@@ -36,6 +38,7 @@
 #include "../preview/proxy_interaction.h"
 #include "control_table.h"
 #include "dialog_commands.h"
+#include "dialog_guard.h"
 #include "dialog_lifecycle.h"
 #include "dialog_platform.h"
 #include "dialog_state.h"

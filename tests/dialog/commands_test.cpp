@@ -9,6 +9,7 @@
 
 #include "dialog/control_table.h"
 #include "dialog/dialog_commands.h"
+#include "dialog/dialog_guard.h"
 #include "dialog/dialog_lifecycle.h"
 #include "dialog/dialog_state.h"
 #include "dialog/edit_sliders.h"
@@ -356,6 +357,42 @@ TEST_P(Commands, CancelAfterMovesResetAndLoadLeavesTheRunsValuesAsTheyWere) {
     EXPECT_EQ(ValuesTheNextRunStartsWith(doc, &entireImage), chosen);
     EXPECT_EQ(entireImage, build() == platformWindows ? 1 : 0);
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A failure inside an operation stops at the platform's edge: the preview
+// stops refreshing as after a host error and the controls still work.
+class Guard : public DialogSession {};
+
+TEST_F(Guard, AnExceptionStopsAtTheEdgeAndOnlyTheRefreshingEnds) {
+    qhost::Document doc = PatternDocument(400, 300, ColorModel::RGB, 8);
+    InDialog(doc, platformWindows, [&] {
+        auto w = MakeWindow(platformWindows);
+        guardedDialogCall([&] { Open(*w); });
+        ASSERT_EQ(*gResult, noErr);
+        EXPECT_EQ(guardedDialogCall(7, [&]() -> int { throw uint32_t(FourCC("S!Nf")); }), 7);
+        EXPECT_EQ(*gResult, errPlugInHostInsufficient);
+        const std::vector<uint8_t> shown = BufferBytes(pData.modBuffer, 3);
+        w->clearCalls();
+        EXPECT_EQ(guardedDialogCall(0, [&] { return processDialogNotifyWin(*w, 21); }), 1);
+        w->dragSlider(21, 170);
+        EXPECT_EQ(gParams->values[kBrightness], 1.7);
+        EXPECT_EQ(w->texts[22], "1.7");
+        EXPECT_EQ(BufferBytes(pData.modBuffer, 3), shown);
+        EXPECT_EQ(w->count("invalidate"), 0u);
+        // The first error is the one kept.
+        guardedDialogCall([] { throw std::bad_alloc(); });
+        EXPECT_EQ(*gResult, errPlugInHostInsufficient);
+        *gResult = noErr;
+        guardedDialogCall([] { throw std::bad_alloc(); });
+        EXPECT_EQ(*gResult, memFullErr);
+        *gResult = noErr;
+        w->click(kCancelButton);
+        Close(*w);
+    });
 }
 
 }  // namespace

@@ -184,6 +184,11 @@ TEST_P(Pairs, KeysOneAtATimeEachUpdateTheRecordAndMacTakesUpAPasteAtTheNextKey) 
             EXPECT_DOUBLE_EQ(gParams->values[kBrightness], 1.2);
             w->typeKeys(22, "7");
             EXPECT_DOUBLE_EQ(gParams->values[kBrightness], 0.57);
+            // A key the field itself did not take ends there, with its status.
+            w->texts[22] = "1.9";
+            EXPECT_EQ(handleGT(*w, kBrightness, -9874), -9874);
+            EXPECT_DOUBLE_EQ(gParams->values[kBrightness], 0.57);
+            EXPECT_EQ(w->sliders[21].position, 56);  // 0.57 x 100 falls just below 57
         }
         w->click(kCancelButton);
         Close(*w);
