@@ -100,11 +100,11 @@ TEST_F(ImageFileTest, FailedAtomicWritesLeaveTheTargetIntact) {
     const std::string refused = ErrorOf([&] { WriteImageAtomically(target, PatternImage(4, 4, 8, ColorModel::RGB, 0)); });
     EXPECT_NE(refused.find("PGM cannot hold"), std::string::npos) << refused;
 
-    // Written completely, but the rename fails: the target is a folder.
+    // The target is a folder: refused before anything is written.
     const std::string folder = scratch.file("folder.pgm");
     fs::create_directory(folder);
     const std::string renameFailed = ErrorOf([&] { WriteImageAtomically(folder, original); });
-    EXPECT_NE(renameFailed.find("cannot replace " + QuotedPath(folder)), std::string::npos) << renameFailed;
+    EXPECT_NE(renameFailed.find(QuotedPath(folder) + ": not a regular file"), std::string::npos) << renameFailed;
     EXPECT_TRUE(fs::is_directory(folder));
 
     // The folder of the target does not exist.

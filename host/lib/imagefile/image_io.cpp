@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "imagefile/image_file.h"
 #include "imagefile/image_netpbm.h"
+#include "imagefile/image_stream.h"
 #include "imagefile/image_temp_file.h"
 #if defined(QUILLANTRIX_HAVE_TIFF)
 #include "imagefile/image_tiff.h"
@@ -116,7 +119,13 @@ std::string CannotHold(ImageFileFormat format, const ImageBuffer& image) {
 
 // Checks everything that can be checked before a file is created.
 ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& image) {
-    const ImageFileFormat format = ImageFileFormatForPath(path);
+    return CheckImageWritableAs(ImageFileFormatForPath(path), path, image);
+}
+
+}  // namespace
+
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image) {
+    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(path, "cannot write an invalid image: " + inconsistent);
@@ -124,8 +133,6 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
     if (!cannotHold.empty()) throw ImageFileError::Problem(path, cannotHold);
     return format;
 }
-
-}  // namespace
 
 void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
                   const std::string& displayName, const RowGate* ready, const ImageWriteOptions& options) {
@@ -231,6 +238,13 @@ ImageFileFormat ImageFileFormatForPath(const std::string& path) {
 
 namespace {
 
+// A pipe or a device is opened once and read as a stream: it cannot be
+// sniffed and then opened again.
+bool IsStream(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG && (st.st_mode & S_IFMT) != S_IFDIR;
+}
+
 ImageBuffer ReadImageAs(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
     switch (format) {
         case ImageFileFormat::TIFF:
@@ -259,10 +273,18 @@ ImageBuffer ReadImageAs(ImageFileFormat format, const std::string& path, ImageFi
 }  // namespace
 
 ImageBuffer ReadImage(const std::string& path) {
+    if (IsStream(path)) {
+        UniqueFile stream = OpenForReading(path);
+        return ReadImageStream(stream.get(), path);
+    }
     return ReadImageAs(DetectImageFileFormat(path), path, nullptr);
 }
 
 ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata) {
+    if (IsStream(path)) {
+        UniqueFile stream = OpenForReading(path);
+        return ReadImageStream(stream.get(), path, &extras, unreadMetadata);
+    }
     const ImageFileFormat format = DetectImageFileFormat(path);
     ImageBuffer image = ReadImageAs(format, path, &extras);
 #if defined(QUILLANTRIX_HAVE_EXIV2)

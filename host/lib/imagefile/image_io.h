@@ -37,7 +37,8 @@ ImageFileFormat DetectImageFileFormat(const std::string& path);
 // throws for an unknown extension or a format this build lacks.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
 
-// Reads the image, choosing the format by the file's content.
+// Reads the image, choosing the format by the file's content. A pipe or a
+// device is read once, as a stream.
 ImageBuffer ReadImage(const std::string& path);
 
 // Reads the image with what the file carries besides: its metadata
@@ -52,6 +53,8 @@ ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::str
 // image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
 // Returns the format the path names.
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
+// The same for a format chosen by the caller; messages name `path`.
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image);
 
 // Writes the image to file in the format; messages name displayName. With
 // a gate, the rows are written as they are published there: TIFF strip by

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "imagefile/image_depth16.h"
@@ -205,12 +206,16 @@ ImageBuffer ReadPam(std::FILE* file, HeaderReader& header, const std::string& pa
     if (!header.Line().empty()) throw ImageFileError::Problem(path, "invalid PAM header");
     int64_t width = -1, height = -1, depth = -1, maxval = -1;
     std::string tupleType;
+    std::set<std::string> seen;
     for (;;) {
         const std::string line = header.Line();
         if (line.empty() || line[0] == '#') continue;
         if (line == "ENDHDR") break;
         const size_t split = line.find_first_of(" \t");
         const std::string keyword = line.substr(0, split);
+        // Which of two values would be meant cannot be told.
+        if (keyword != "TUPLTYPE" && !seen.insert(keyword).second)
+            throw ImageFileError::Problem(path, "PAM header gives " + Printable(keyword) + " twice");
         std::string value;
         if (split != std::string::npos) value = line.substr(line.find_first_not_of(" \t", split));
         if (keyword == "WIDTH") width = header.ParseNumber(value, "width");
