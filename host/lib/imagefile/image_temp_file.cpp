@@ -245,4 +245,10 @@ void RemoveTemporaryFilesForExit() {
     gLive.clear();
 }
 
+std::unique_lock<std::mutex> HoldWhileCreating(const std::string& displayName) {
+    std::unique_lock<std::mutex> lock(gLiveMutex);
+    if (gExiting) throw ImageFileError::Problem(displayName, "interrupted");
+    return lock;
+}
+
 }  // namespace qhost

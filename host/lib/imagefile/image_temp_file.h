@@ -14,6 +14,7 @@
 // process (no such process, and no lock) and remove it.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace qhost {
@@ -68,5 +69,11 @@ void CheckReplaceable(const std::string& path);
 // being committed afterwards: for a process about to end on a signal.
 // Safe to call from any thread, but not from a signal handler.
 void RemoveTemporaryFilesForExit();
+
+// Held while a file is opened for writing by its name, which may create it:
+// the removal above waits for it, and once the process is ending it throws
+// ImageFileError naming displayName instead, so that no temporary file is
+// made anew after it was removed.
+std::unique_lock<std::mutex> HoldWhileCreating(const std::string& displayName);
 
 }  // namespace qhost

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "imagefile/image_temp_file.h"
+
 namespace qhost {
 
 namespace {
@@ -58,6 +60,11 @@ UniqueTiff TiffSession::Open(const std::string& path, const char* mode) {
     if (!options) return UniqueTiff();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), HandleFileError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreFileWarning, nullptr);
+    if (std::strchr(mode, 'r') == nullptr) {
+        // Opening to write creates the file.
+        const std::unique_lock<std::mutex> hold = HoldWhileCreating(path);
+        return UniqueTiff(TIFFOpenExt(path.c_str(), mode, options.get()));
+    }
     return UniqueTiff(TIFFOpenExt(path.c_str(), mode, options.get()));
 }
 
