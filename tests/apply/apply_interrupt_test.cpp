@@ -94,12 +94,7 @@ Stopped Finish(Child child, const std::function<void(const std::string&)>& onLin
     return result;
 }
 
-std::string Folder() {
-    const std::string folder = fs::absolute(tooltest::TestName() + "_dir").string();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder() { return fs::absolute(tooltest::FreshTestFolder()).string(); }
 
 // The run ended as a stopped run must: exit 4, one message, the output as
 // it was, and no temporary file in the folder (nor a spool file, since the

@@ -25,12 +25,7 @@ std::string Message() {
     return m;
 }
 
-std::string Folder() {
-    const std::string folder = TestName() + "_dir";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder() { return FreshTestFolder(); }
 
 // Two roles naming one file would lose it (the action text written over
 // the photograph): refused before anything is read or written.

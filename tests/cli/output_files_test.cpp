@@ -20,12 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tooltest;
 
-std::string Folder() {
-    const std::string folder = TestName() + "_dir";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder() { return FreshTestFolder(); }
 
 bool HasTemporaryFile(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(folder))

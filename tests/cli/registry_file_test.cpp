@@ -18,12 +18,7 @@ using qhost::DescriptorItem;
 using namespace tooltest;
 
 // A folder of the test's own, empty.
-std::string Folder() {
-    const std::string folder = TestName() + "_dir";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder() { return FreshTestFolder(); }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
