@@ -32,7 +32,7 @@ for depth in 8 16 32; do
     out=$work/out-$depth.tif
     rm -f "$out"
     start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/quillantrix" apply "$in" "$out" --fresh 2>"$work/stderr.txt"
+    /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/quillantrix" apply "$in" "$out" --fresh --verbose 2>"$work/stderr.txt"
     end=$(date +%s%N)
     totals+=($(( (end - start) / 1000000 )))
     reads+=($(sed -n 's/.*read in \([0-9]*\) ms.*/\1/p' "$work/stderr.txt"))

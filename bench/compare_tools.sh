@@ -2,8 +2,10 @@
 # Times `quillantrix apply` side by side with ImageMagick, GraphicsMagick,
 # libvips and GEGL on the same 24-megapixel RGB TIFF files that
 # bench/apply_bench.sh uses (8-bit, 16-bit and 32-bit float, made from a
-# sample photograph), each tool doing a comparable colour grade in one
-# command: a tone curve (contrast and brightness) and a saturation boost.
+# sample photograph), and on the 8-bit image as a JPEG of quality 92 (each
+# tool writing JPEG at quality 92; GEGL at its fixed 90), each tool doing a
+# comparable colour grade in one command: a tone curve (contrast and
+# brightness) and a saturation boost.
 #
 #   quillantrix   --brightness 1.1 --contrast 6 --saturation 1.4 --luminance-comp 1
 #   quillantrix   the same without the saturation change (the engine's fast path)
@@ -19,11 +21,12 @@
 # each round. Reported per file and tool: the median wall time, its ratio
 # to quillantrix's, the median peak memory (largest resident set of the
 # command and its children) and its ratio to the decoded image, and the
-# bytes per pixel of the file written (3 = 8-bit, 6 = 16-bit, 12 = float).
+# bytes per pixel of the file written (3 = 8-bit, 6 = 16-bit, 12 = float;
+# a JPEG far less).
 # The four other tools come from Debian and are installed for this
 # benchmark only when missing; they are not dependencies of the project.
 #
-#   bench/compare_tools.sh [RUNS]   (default 5; needs a built linux preset:
+#   [DEPTHS="8 jpeg"] bench/compare_tools.sh [RUNS]   (default 5; needs a built linux preset:
 #                                    quillantrix, Quillantrix module, make_bench_image)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,20 +82,23 @@ run_tool() {
     imagemagick)
       local -a float=()
       [ "$depth" = 32 ] && float=(-define quantum:format=floating-point -depth 32)
+      [ "$depth" = jpeg ] && float=(-quality 92)
       cmd=("${im[@]}" "$in" -sigmoidal-contrast 3x50% -modulate 105,140 "${float[@]}" "$out") ;;
     graphicsmagick)
       local -a float=()
       [ "$depth" = 32 ] && float=(-define tiff:sample-format=ieeefp)
+      [ "$depth" = jpeg ] && float=(-quality 92)
       cmd=(gm convert "$in" -gamma 1.05 -contrast -modulate 105,140 "${float[@]}" "$out") ;;
     libvips)
       case $depth in
         8) cmd=(bash -c 'vips recomb "$1" .pfm "$3" | vips linear stdin "$2" 1.1 " -12" --uchar' _ "$in" "$out" "$matrix") ;;
+        jpeg) cmd=(bash -c 'vips recomb "$1" .pfm "$3" | vips linear stdin "$2[Q=92]" 1.1 " -12" --uchar' _ "$in" "$out" "$matrix") ;;
         16) cmd=(bash -c 'vips recomb "$1" .pfm "$3" | vips linear stdin .pfm 1.1 " -3000" | vips cast stdin "$2" ushort' _ "$in" "$out" "$matrix") ;;
         32) cmd=(bash -c 'vips recomb "$1" .pfm "$3" | vips linear stdin "$2" 1.1 " -0.03"' _ "$in" "$out" "$matrix") ;;
       esac ;;
     gegl)
       local format
-      case $depth in 8) format="R'G'B' u8" ;; 16) format="R'G'B' u16" ;; 32) format="RGB float" ;; esac
+      case $depth in 8 | jpeg) format="R'G'B' u8" ;; 16) format="R'G'B' u16" ;; 32) format="RGB float" ;; esac
       cmd=(gegl "$in" -o "$out" -- gegl:brightness-contrast contrast=1.1 brightness=0.03
            gegl:saturation scale=1.4 gegl:convert-format "format=$format") ;;
   esac
@@ -114,17 +120,19 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else print (NR
 tools=(quillantrix quillantrix-tone imagemagick graphicsmagick libvips gegl)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo "compare_tools: $runs runs per tool, $width x $height RGB, $(nproc) processors (${cpu:-unknown}), $(date -u +%Y-%m-%dT%H:%MZ)"
-for depth in 8 16 32; do
-  in=$work/bench-$depth.tif
-  [ -f "$in" ] || "$bin/make_bench_image" resources/samples/coffee.png "$in" $width $height $depth
-  decoded=$(( pixels * 3 * depth / 8 ))
+for depth in ${DEPTHS:-8 16 32 jpeg}; do
+  ext=tif bits=$depth
+  [ "$depth" = jpeg ] && ext=jpg bits=8
+  in=$work/bench-$depth.$ext
+  [ -f "$in" ] || "$bin/make_bench_image" resources/samples/coffee.png "$in" $width $height $bits
+  decoded=$(( pixels * 3 * bits / 8 ))
   declare -A times=() peaks=() sizes=() failed=()
   for ((r = 0; r < runs; r++)); do
     # A fresh order each round: on a virtual machine a run right after one
     # that used much memory pays for mapping that memory in again, which
     # should not fall on the same tool every round.
     for t in $(printf '%s\n' "${tools[@]}" | shuf); do
-      out=$work/cmp-$t-$depth.tif
+      out=$work/cmp-$t-$depth.$ext
       result=$(run_tool "$t" "$depth" "$in" "$out")
       if [ "$result" = FAILED ]; then
         failed[$t]=1
@@ -137,7 +145,9 @@ for depth in 8 16 32; do
   done
   base=$(printf '%s\n' ${times[quillantrix]:-} | median)
   echo
-  echo "$depth-bit: $in (decoded $(awk -v d=$decoded 'BEGIN {printf "%.1f", d / 1048576}') MiB)"
+  label="$depth-bit"
+  [ "$depth" = jpeg ] && label="JPEG (quality 92)"
+  echo "$label: $in (decoded $(awk -v d=$decoded 'BEGIN {printf "%.1f", d / 1048576}') MiB)"
   printf '  %-18s %10s %8s %10s %8s %8s\n' tool "median ms" "x quill" "peak MiB" "x image" "out B/px"
   for t in "${tools[@]}"; do
     if [ -n "${failed[$t]:-}" ] && [ -z "${times[$t]:-}" ]; then
@@ -152,4 +162,4 @@ for depth in 8 16 32; do
   done
   unset times peaks sizes failed
 done
-rm -f "$work"/cmp-*.tif "$work/time.txt" "$work/tool-output.txt"
+rm -f "$work"/cmp-*.tif "$work"/cmp-*.jpg "$work/time.txt" "$work/tool-output.txt"

@@ -86,5 +86,6 @@ settingsFileContents decodeSettingsFile(const unsigned char* data, size_t size) 
         contents.flagPresent = true;
         contents.flag = bytes[flagOffset];
     }
+    contents.trailingBytes = bytes.size() > settingsFileSize;
     return contents;
 }

@@ -33,6 +33,7 @@ struct settingsFileContents {
     bool flagPresent = false;
     Boolean flag = 0;
     bool translatedLineEnds = false;  // written with 0x0A stored as 0x0D 0x0A
+    bool trailingBytes = false;  // bytes follow the flag byte's line end
 };
 
 // The file holding the structure's values and flag bytes.

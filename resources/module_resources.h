@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-enum class ResourcePlatform { Linux, Windows };
+enum class ResourcePlatform { Linux, Windows, Mac };
 
 std::vector<uint8_t> BuildPropertyList(ResourcePlatform platform);
 std::vector<uint8_t> BuildTerminology();

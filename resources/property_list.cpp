@@ -59,6 +59,8 @@ std::vector<uint8_t> BuildPropertyList(ResourcePlatform platform) {
     if (platform == ResourcePlatform::Windows) {
         p.add("wx86", [](ResourceBytes& d) { d.cstring("PluginMain"); });
         p.add("8664", [](ResourceBytes& d) { d.cstring("PluginMain"); });
+    } else if (platform == ResourcePlatform::Mac) {
+        p.add("mi64", [](ResourceBytes& d) { d.cstring("PluginMain"); });
     } else {
         p.add("lx64", [](ResourceBytes& d) { d.cstring("PluginMain"); });
     }

@@ -1,7 +1,7 @@
 // Build-time tool: writes the property list and terminology images as
 // binary files (for the Windows resource compiler) or as a C++ source that
 // exports them (for the Linux module).
-//   resgen bin windows|linux PIPL.bin AETE.bin
+//   resgen bin windows|linux|mac PIPL.bin AETE.bin
 //   resgen cpp windows|linux OUT.cpp
 #include <cstdio>
 #include <cstring>
@@ -32,12 +32,13 @@ void WriteArray(std::ofstream& out, const char* name, const std::vector<uint8_t>
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: resgen bin|cpp windows|linux OUTPUT...\n");
+        std::fprintf(stderr, "usage: resgen bin|cpp windows|linux|mac OUTPUT...\n");
         return 1;
     }
     std::string mode = argv[1];
-    ResourcePlatform platform =
-        std::strcmp(argv[2], "windows") == 0 ? ResourcePlatform::Windows : ResourcePlatform::Linux;
+    ResourcePlatform platform = std::strcmp(argv[2], "windows") == 0 ? ResourcePlatform::Windows
+                                : std::strcmp(argv[2], "mac") == 0   ? ResourcePlatform::Mac
+                                                                     : ResourcePlatform::Linux;
     std::vector<uint8_t> pipl = BuildPropertyList(platform);
     std::vector<uint8_t> aete = BuildTerminology();
     if (mode == "bin" && argc == 5) {

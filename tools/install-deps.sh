@@ -7,7 +7,7 @@ packages=(
   build-essential cmake make pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev libcli11-dev nlohmann-json3-dev
-  libtiff-dev libpng-dev
+  libtiff-dev libpng-dev libjpeg62-turbo-dev libexiv2-dev
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine64 xvfb x11-utils xauth time
   clang libclang-rt-14-dev

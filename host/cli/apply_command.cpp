@@ -1,58 +1,39 @@
-// quillantrix apply IN OUT: filters an image file as an image editor would
-// run the filter, and writes the result only when the whole run succeeded.
-// The filter's parameters come from the remembered registry entry, an
-// action file and the command line, in that order of precedence (last
-// wins); Finish's descriptor can be recorded as an action file.
+// quillantrix apply IN OUT | IN... --output-dir DIR: grades image files as
+// an image editor would run the filter, each result replacing its output
+// only when its whole run succeeded. The grade is fixed once for all files:
+// the filter's parameters come from the remembered registry entry, an
+// action file, a settings file and the command line, in that order of
+// precedence (last wins); Finish's descriptor can be recorded as an action
+// file.
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 
-#include "scripting/action_file.h"
-#include "apply_script.h"
+#include "apply_file.h"
+#include "apply_options.h"
 #include "commands.h"
 #include "dialog_owner.h"
-#include "settings_values.h"
-#include "scripting/descriptor_text.h"
-#include "document/document.h"
 #include "exit_codes.h"
-#include "module/filter_availability.h"
-#include "filter_host.h"
-#include "imagefile/image_background_write.h"
+#include "grade_summary.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_io.h"
 #include "interrupt.h"
-#include "plugin/host_result_codes.h"
-#include "module/plugin_module.h"
 #include "progress_bar.h"
 #include "registry_session.h"
-#include "codes/result_code_text.h"
+#include "same_file_check.h"
+#include "scripting/action_file.h"
+#include "scripting/descriptor_text.h"
+#include "parameter_ranges.h"
+#include "settings_values.h"
 #include "usage_error.h"
 
 namespace qcli {
 
 namespace {
-
-struct ApplyOptions {
-    std::string input;
-    std::string output;
-    std::string plugin = qhost::PluginModule::DefaultPath();
-    std::string tile;
-    std::string selection;
-    std::string mask;
-    bool quiet = false;
-    std::string registry;
-    bool fresh = false;
-    std::string record;
-    std::string settingsFile;
-    bool trace = false;
-    bool dialog = false;
-    ScriptInputs script;
-    // Filled after parsing: the parameter options that were given.
-    std::vector<std::pair<uint32_t, CLI::Option*>> parameterOptions;
-};
 
 // "256x128" -> width, height.
 void ParseTile(const std::string& text, int16_t& width, int16_t& height) {
@@ -95,11 +76,12 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // The arguments the parser did not take, as one message naming the valid
 // options; empty when there were none.
 std::string UnexpectedArguments(const CLI::App& cmd) {
-    const std::vector<std::string> extras = cmd.remaining();
+    std::vector<std::string> extras = cmd.remaining();
+    // "--", which ends the options, is passed through by the parser.
+    extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
     if (extras.empty()) return {};
     const std::string& first = extras.front();
-    if (first.size() < 2 || first[0] != '-')
-        return "apply: unexpected argument '" + first + "' (apply takes one input and one output)";
+    if (first.size() < 2 || first[0] != '-') return "apply: unexpected argument '" + first + "'";
     const std::string name = first.substr(0, first.find('='));
     std::vector<std::string> valid;
     for (const CLI::Option* opt : cmd.get_options()) {
@@ -122,44 +104,130 @@ std::string UnexpectedArguments(const CLI::App& cmd) {
     return message;
 }
 
-// A settings file's eight values go over those of an action file; the
-// parameters given on the command line go over both.
-void PutSettingsValues(const ApplyOptions& o, qhost::Descriptor& script) {
-    const ParameterValues values = LoadSettingsValues(o.settingsFile);
-    for (int i = 0; i < kParameterCount; ++i) {
-        const DescriptorKeyID key = kSettingsValueKeys[i];
-        bool given = false;
-        for (const auto& [optionKey, option] : o.parameterOptions)
-            given = given || (optionKey == key && option->count() > 0);
-        for (const std::string& set : o.script.sets)
-            given = given || (set.size() > 4 && set[4] == '=' && qhost::KeyFromText(set.substr(0, 4)) == key);
-        if (!given) script.put(qhost::DescriptorItem::Float(key, values.at(i)));
+bool GivenOnCommandLine(const ApplyOptions& o, DescriptorKeyID key) {
+    for (const auto& [optionKey, option] : o.parameterOptions)
+        if (optionKey == key && option->count() > 0) return true;
+    for (const std::string& set : o.script.sets)
+        if (set.size() > 4 && set[4] == '=' && qhost::KeyFromText(set.substr(0, 4)) == key) return true;
+    return false;
+}
+
+// The descriptor for the filter and where each of its values came from.
+void BuildGrade(ApplyOptions& o, const ModuleParameters& module, ApplyGrade& grade) {
+    for (const auto& [key, option] : o.parameterOptions)
+        if (option->count() == 0) o.script.options.erase(key);
+    if (!module.known() && !o.script.sets.empty()) throw UsageError("--set: " + module.error);
+    grade.script = BuildScript(module, o.script);
+    for (const qhost::DescriptorItem& item : grade.script.items)
+        grade.sources[item.key] = GivenOnCommandLine(o, item.key) ? "option" : "action";
+    // A settings file's eight values go over those of an action file; the
+    // parameters given on the command line go over both.
+    if (!o.settingsFile.empty()) {
+        const ParameterValues values = LoadSettingsValues(o.settingsFile);
+        for (int i = 0; i < kParameterCount; ++i) {
+            const DescriptorKeyID key = kSettingsValueKeys[i];
+            if (GivenOnCommandLine(o, key)) continue;
+            grade.script.put(qhost::DescriptorItem::Float(key, values.at(i)));
+            grade.sources[key] = "settings file";
+        }
     }
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The files of the run: IN OUT, or each IN to the output folder under its
+// own name (with the extension of --format, when given).
+std::vector<ApplyJob> Jobs(const ApplyOptions& o) {
+    std::vector<ApplyJob> jobs;
+    if (o.outputDir.empty()) {
+        if (o.files.size() != 2)
+            throw UsageError("apply takes IN OUT, or IN... --output-dir DIR (got " + std::to_string(o.files.size()) +
+                             " file name" + (o.files.size() == 1 ? "" : "s") + ")");
+        jobs.push_back({o.files[0], o.files[1]});
+        if (jobs[0].output == "-" && o.format.empty())
+            throw UsageError("standard output (OUT '-') needs --format to name the format");
+        if (!o.format.empty() && jobs[0].output != "-" &&
+            qhost::ImageFileFormatForPath(jobs[0].output) != qhost::ImageFileFormatForPath("image." + o.format))
+            throw UsageError("--format " + o.format + " differs from the format OUT's extension names (" +
+                             qhost::QuotedPath(jobs[0].output) + ")");
+        return jobs;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.outputDir, ec))
+        throw UsageError("--output-dir " + qhost::QuotedPath(o.outputDir) + " is not a folder");
+    for (const std::string& in : o.files) {
+        if (in == "-") throw UsageError("standard input ('-') has no name to keep: give IN OUT instead of --output-dir");
+        std::filesystem::path name = std::filesystem::path(in).filename();
+        if (!o.format.empty()) name.replace_extension(o.format);
+        jobs.push_back({in, (std::filesystem::path(o.outputDir) / name).string()});
+    }
+    return jobs;
+}
+
+void RefuseSharedFiles(const ApplyOptions& o, const std::vector<ApplyJob>& jobs, const std::string& registryPath) {
+    std::vector<NamedFile> files;
+    for (const ApplyJob& job : jobs) files.push_back({jobs.size() == 1 ? "IN" : "input", job.input});
+    for (const ApplyJob& job : jobs) files.push_back({jobs.size() == 1 ? "OUT" : "output", job.output});
+    files.push_back({"--record", o.record});
+    files.push_back({"--mask", o.mask});
+    files.push_back({"--settings", o.settingsFile});
+    files.push_back({"--action", o.script.actionPath});
+    files.push_back({"the registry file", registryPath});
+    RefuseSameFiles(files);
+}
+
+// --compress and --quality, checked against every output's format (a path
+// without a known extension is reported when the output is opened).
+qhost::ImageWriteOptions OutputOptions(const ApplyOptions& o, const ApplyGrade& grade, const std::vector<ApplyJob>& jobs) {
+    std::vector<qhost::ImageFileFormat> formats;
+    for (const ApplyJob& job : jobs) {
+        if (grade.format) {
+            formats.push_back(*grade.format);
+            continue;
+        }
+        try {
+            formats.push_back(qhost::ImageFileFormatForPath(job.output));
+        } catch (const qhost::ImageFileError&) {
+        }
+    }
+    auto allAre = [&formats](qhost::ImageFileFormat format) {
+        for (qhost::ImageFileFormat f : formats)
+            if (f != format) return false;
+        return true;
+    };
+    qhost::ImageWriteOptions options;
+    if (!o.compress.empty()) {
+        if (o.compress == "none") options.compression = qhost::TiffCompression::None;
+        else if (o.compress == "lzw") options.compression = qhost::TiffCompression::LZW;
+        else if (o.compress == "deflate") options.compression = qhost::TiffCompression::Deflate;
+        else throw UsageError("--compress takes none, lzw or deflate (got '" + o.compress + "')");
+        if (!allAre(qhost::ImageFileFormat::TIFF)) throw UsageError("--compress applies to TIFF output only");
+    }
+    if (o.quality) {
+        if (*o.quality < 1 || *o.quality > 100)
+            throw UsageError("--quality takes 1 to 100 (got " + std::to_string(*o.quality) + ")");
+        if (!allAre(qhost::ImageFileFormat::JPEG)) throw UsageError("--quality applies to JPEG output only");
+        options.jpegQuality = o.quality;
+    }
+    return options;
 }
 
 int Milliseconds(double seconds) { return int(seconds * 1000 + 0.5); }
 
 int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd) {
-    qhost::HostSettings settings;
-    // The document is dropped when a run fails, so the host need not keep
-    // the originals of the tiles it writes back.
-    settings.restoreOnFailure = false;
+    ApplyGrade grade;
+    // A file's document is dropped when its run fails, so the host need not
+    // keep the originals of the tiles it writes back.
+    grade.settings.restoreOnFailure = false;
     // The filter adjusts each pixel where it lies, in the output tile, so
     // its input tiles can be those very rows: no copy of the image is
     // taken tile by tile.
-    settings.sharedInputTiles = true;
+    grade.settings.sharedInputTiles = true;
+    grade.trace = o.trace;
+    grade.recordWanted = !o.record.empty();
+    grade.strip = o.strip;
+    // The summary goes where someone reads it.
+    const bool tellSummary = !o.quiet && (o.verbose || StderrIsTerminal());
     if (o.dialog && !DialogUnavailableReason().empty()) {
         std::cerr << "quillantrix: " << DialogUnavailableReason() << "\n";
-        return kExitUsage;
-    }
-    try {
-        if (!o.tile.empty()) ParseTile(o.tile, settings.tileWidth, settings.tileHeight);
-    } catch (const UsageError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitUsage;
     }
 
@@ -183,148 +251,136 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         return kExitUsage;
     }
 
-    qhost::Descriptor script;
+    std::vector<ApplyJob> jobs;
+    std::string registryPath;
+    std::optional<RegistrySession> registry;
+    std::optional<qhost::ImageBuffer> mask;
     try {
-        for (const auto& [key, option] : o.parameterOptions)
-            if (option->count() == 0) o.script.options.erase(key);
-        if (!preloaded.known() && !o.script.sets.empty()) throw UsageError("--set: " + preloaded.error);
-        script = BuildScript(preloaded, o.script);
-        if (!o.settingsFile.empty()) PutSettingsValues(o, script);
-    } catch (const SettingsFileError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitFileError;
-    } catch (const UsageError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitUsage;
-    } catch (const qhost::ActionFileError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitFileError;
-    }
-
-    qhost::Document doc;
-    const auto readStarted = std::chrono::steady_clock::now();
-    try {
-        doc = qhost::MakeDocument(qhost::ReadImage(o.input));
-        if (!o.selection.empty()) doc.selection = qhost::RectangleSelection(doc, ParseSelection(o.selection));
-        if (!o.mask.empty()) {
-            if (doc.selection) throw UsageError("--selection and --mask cannot be combined");
-            doc.selection = qhost::MaskSelection(doc, qhost::ReadImage(o.mask));
+        if (!o.tile.empty()) ParseTile(o.tile, grade.settings.tileWidth, grade.settings.tileHeight);
+        if (!o.selection.empty()) grade.selection = ParseSelection(o.selection);
+        if (!o.selection.empty() && !o.mask.empty()) throw UsageError("--selection and --mask cannot be combined");
+        if (!o.format.empty()) {
+            try {
+                grade.format = qhost::ImageFileFormatForPath("image." + o.format);
+            } catch (const qhost::ImageFileError&) {
+                throw UsageError("--format: unknown format '" + o.format + "' (use tif, png, jpg, pgm, ppm, pam or pfm)");
+            }
         }
+        jobs = Jobs(o);
+        grade.writeOptions = OutputOptions(o, grade, jobs);
+        if (!o.fresh) {
+            try {
+                registryPath = qhost::RegistryFilePath(o.registry);
+            } catch (const qhost::RegistryFileError&) {
+                // Reported by the session below.
+            }
+        }
+        // Before any file is read or moved: an output over an input, or a
+        // registry over a photograph, would lose it.
+        RefuseSharedFiles(o, jobs, registryPath);
+        BuildGrade(o, preloaded, grade);
+        // A registry path that is not a regular file is refused before any
+        // work is done.
+        registry.emplace(o.registry, o.fresh);
+        grade.remembered = registry->entries();
+        if (!o.mask.empty()) mask = qhost::ReadImage(o.mask);
     } catch (const UsageError& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitUsage;
-    } catch (const qhost::ImageFileError& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitFileError;
     } catch (const std::exception& e) {
-        std::cerr << "quillantrix: '" << o.input << "': " << e.what() << "\n";
-        return kExitFileError;
-    }
-
-    const double readSeconds = SecondsSince(readStarted);
-
-    std::string unavailable = qhost::FilterUnavailableReason(module.properties(), doc);
-    if (!unavailable.empty()) {
-        std::cerr << "quillantrix: '" << o.input << "': " << unavailable << "\n";
-        return kExitFileError;
-    }
-
-    // The result is written while the filter runs, each part as soon as the
-    // filter has moved past it, and takes the output's name only once the
-    // whole run has succeeded.
-    std::optional<qhost::BackgroundImageWrite> output;
-    try {
-        output.emplace(o.output, doc.image);
-    } catch (const std::exception& e) {
+        // Settings, action, registry and mask files.
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;
     }
 
-    // With --dialog the filter shows its dialog on a window of ours and
-    // draws its preview there; otherwise a run from the tool is never
-    // interactive: the descriptor (empty when no parameter is given) comes
-    // with the play setting "no dialog".
+    for (const std::string& warning : OutOfRangeWarnings(preloaded, grade.script)) Warn(warning);
+
+    // With --dialog the filter's dialog opens on a window of ours and draws
+    // its preview there.
     std::optional<DialogOwner> owner;
     if (o.dialog) {
+        if (jobs.size() != 1) {
+            std::cerr << "quillantrix: --dialog takes one input and one output\n";
+            return kExitUsage;
+        }
         try {
             owner.emplace();
         } catch (const std::exception& e) {
             std::cerr << "quillantrix: " << e.what() << "\n";
             return kExitPluginError;
         }
-        settings.displayOnDevice = true;
+        grade.settings.displayOnDevice = true;
+        grade.dialogOwner = owner->handle();
     }
-    RegistrySession registry(o.registry, o.fresh);
-    qhost::FilterHost host(module.entry(), settings);
-    host.registry().entries() = registry.entries();
-    if (owner) host.SetPlatformWindow(owner->handle());
-    host.SetScript(script, o.dialog ? plugInDialogDisplay : plugInDialogDontDisplay);
 
-    if (o.trace) host.trace().setSink([](const std::string& line) { std::cerr << "trace: " << line << "\n"; });
-
-    InterruptWatch interrupt;
-    ProgressBar bar("Filtering", !o.quiet && StderrIsTerminal());
-    qhost::RunCallbacks callbacks;
-    callbacks.progress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
-    callbacks.abort = [&interrupt] { return interrupt.interrupted(); };
-    callbacks.outputTile = [&output](int32_t firstRow) { output->ChangingFrom(firstRow); };
-    const auto started = std::chrono::steady_clock::now();
-    qhost::RunOutcome outcome = host.Run(doc, callbacks);
-    const double seconds = SecondsSince(started);
+    const size_t total = jobs.size();
+    ProgressBar bar(total == 1 ? "Grading" : "Grading " + std::to_string(total) + " files",
+                    !o.quiet && StderrIsTerminal());
+    std::vector<std::pair<std::string, std::string>> failures;  // input, message
+    int firstFailure = kExitSuccess;
+    std::optional<qhost::Descriptor> recorded;
+    size_t written = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const ApplyJob& job = jobs[i];
+        SetInterruptMessage(written == 0 ? "interrupted; nothing was written"
+                                         : "interrupted; " + std::to_string(written) + " of " +
+                                               std::to_string(total) + " files were written");
+        const FileResult r = ApplyToFile(module, grade, job, mask, o.mask, *registry, [&](double share) {
+            bar.Update(int32_t((double(i) + share) * 1000), int32_t(total * 1000));
+        });
+        if (r.interrupted || r.exitCode == kExitAborted) {
+            bar.Finish();
+            std::cerr << "quillantrix: " << r.message << "; "
+                      << (written == 0 ? "nothing was written"
+                                       : std::to_string(written) + " of " + std::to_string(total) +
+                                             " files were written")
+                      << "\n";
+            return kExitAborted;
+        }
+        if (r.exitCode != kExitSuccess) {
+            bar.Finish();
+            std::cerr << "quillantrix: " << r.message << (total == 1 ? "; nothing was written" : "") << "\n";
+            failures.emplace_back(job.input, r.message);
+            if (firstFailure == kExitSuccess) firstFailure = r.exitCode;
+            continue;
+        }
+        ++written;
+        if (r.recorded) recorded = r.recorded;
+        if (tellSummary) {
+            bar.Finish();
+            const double mp = double(r.width) * double(r.height) / 1e6;
+            const double seconds = r.filterSeconds > 0 ? r.filterSeconds : 1e-9;
+            std::cerr << "Wrote " << (job.output == "-" ? "standard output" : job.output) << " (" << r.width
+                      << " x " << r.height << ", read in " << Milliseconds(r.readSeconds) << " ms, filtered in "
+                      << Milliseconds(r.filterSeconds) << " ms, " << int(mp / seconds + 0.5)
+                      << " Mpixel/s, finished writing " << Milliseconds(r.writeSeconds) << " ms later)\n";
+        }
+    }
     bar.Finish();
-    const std::optional<qhost::Descriptor> recorded = host.RecordedScript();
-    host.Unload();
-    for (const std::string& problem : host.accounting().problems())
-        std::cerr << "quillantrix: warning: the filter " << problem << "\n";
-    // Whatever the filter registered is remembered, also after a failure,
-    // as an image editor would.
-    registry.SaveIfChanged(host.registry().entries());
 
-    if (outcome.result == userCanceledErr) {
-        std::cerr << "quillantrix: " << (interrupt.interrupted() ? "interrupted" : "cancelled")
-                  << "; nothing was written\n";
-        return kExitAborted;
-    }
-    if (!outcome.ok()) {
-        std::cerr << "quillantrix: the filter reported error " << outcome.result << " ("
-                  << qhost::ResultCodeMeaning(outcome.result) << ") at "
-                  << qhost::SelectorName(outcome.failedSelector) << "; nothing was written\n";
-        return kExitPluginError;
-    }
-    if (!o.record.empty() && !recorded) {
-        std::cerr << "quillantrix: the filter recorded no action; nothing was written\n";
-        return kExitPluginError;
-    }
-    const auto writeStarted = std::chrono::steady_clock::now();
-    try {
-        output->Commit();
-    } catch (const std::exception& e) {
-        std::cerr << "quillantrix: " << e.what() << "\n";
-        return kExitFileError;
-    }
-    const double writeSeconds = SecondsSince(writeStarted);
-    if (!o.record.empty()) {
+    if (tellSummary && recorded)
+        for (const std::string& line : GradeSummary(preloaded, *recorded, grade)) std::cerr << line << "\n";
+    if (!o.record.empty() && recorded) {
         try {
             qhost::WriteActionFileAtomically(o.record, *recorded,
                                               [&preloaded](uint32_t key) { return preloaded.describe(key); });
+            if (tellSummary) std::cerr << "Recorded the action in " << o.record << "\n";
         } catch (const std::exception& e) {
-            std::cerr << "quillantrix: " << e.what() << " (the image was written)\n";
+            std::cerr << "quillantrix: " << e.what() << " (the images were written)\n";
             return kExitFileError;
         }
     }
-    if (!o.quiet) {
-        const double mp = double(doc.width()) * double(doc.height()) / 1e6;
-        std::cerr << "Wrote " << o.output << " (" << doc.width() << " x " << doc.height()
-                  << ", read in " << Milliseconds(readSeconds) << " ms, filtered in "
-                  << Milliseconds(seconds) << " ms, " << int(mp / (seconds > 0 ? seconds : 1e-9) + 0.5)
-                  << " Mpixel/s, finished writing " << Milliseconds(writeSeconds) << " ms later)\n";
-        if (!o.record.empty()) std::cerr << "Recorded the action in " << o.record << "\n";
+    if (total > 1 && !failures.empty()) {
+        std::cerr << "quillantrix: " << failures.size() << " of " << total << " files failed:\n";
+        for (const auto& failure : failures) std::cerr << "  " << failure.second << "\n";
     }
-    return kExitSuccess;
+    return firstFailure;
 }
 
 std::string ParameterHelp(const qhost::ParameterOption& p) {
-    std::string help = p.description + " (" + qhost::KeyText(p.key) + ")";
+    std::string help = ParameterDescription(p.key, p.description) + " (" + qhost::KeyText(p.key) + ")";
+    const std::string range = ParameterRangeText(p.key);
+    if (!range.empty()) help += "; " + range;
     if (*p.type == qhost::DescriptorItem::Type::Boolean) help += "; " + p.option + "=false turns it off";
     return help;
 }
@@ -332,24 +388,34 @@ std::string ParameterHelp(const qhost::ParameterOption& p) {
 }  // namespace
 
 const std::set<std::string>& ApplyOwnOptionNames() {
-    static const std::set<std::string> names = {"help",     "plugin", "tile",   "selection", "mask", "quiet",
-                                                "registry", "fresh",  "record", "action",    "set",
-                                                "settings", "trace",    "dialog"};
+    static const std::set<std::string> names = {
+        "help",   "plugin", "tile",   "selection", "mask",     "quiet",   "verbose", "registry", "fresh",
+        "record", "action", "set",    "settings",  "trace",    "output-dir", "format", "version", "dialog",
+        "strip",  "compress", "quality"};
     return names;
 }
 
 CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     auto o = std::make_shared<ApplyOptions>();
-    CLI::App* cmd = app.add_subcommand("apply", "Filter an image file");
+    o->plugin = qhost::PluginModule::DefaultPath();
+    CLI::App* cmd = app.add_subcommand("apply", "Grade image files");
     // Unknown options are reported by Run with the list of valid ones.
     cmd->allow_extras();
-    cmd->add_option("IN", o->input, "Image to filter (TIFF, PNG, PGM/PPM/PAM, PFM)")->required();
-    cmd->add_option("OUT", o->output, "Where to write the result (format by extension)")->required();
+    cmd->add_option("FILES", o->files,
+                    "IN OUT, or IN... with --output-dir; '-' is standard input or output "
+                    "(TIFF, PNG, JPEG, PGM/PPM/PAM, PFM; the output's format by its extension)")
+        ->required();
+    cmd->add_option("-o,--output-dir", o->outputDir, "Write each input's result to this folder under its own name");
+    cmd->add_option("-f,--format", o->format,
+                    "Format of the results written to --output-dir or standard output: tif, png, jpg, pgm, ppm, pam, pfm");
     cmd->add_option("--plugin", o->plugin, "Filter module to load")->capture_default_str();
     cmd->add_option("--tile", o->tile, "Tile size the host offers, WIDTHxHEIGHT (default 256x256)");
     cmd->add_option("--selection", o->selection, "Filter only the rectangle X,Y,WIDTH,HEIGHT");
     cmd->add_option("--mask", o->mask, "Filter through an 8-bit greyscale mask image of the same size");
-    cmd->add_flag("--quiet", o->quiet, "No progress bar and no summary");
+    CLI::Option* quiet = cmd->add_flag("-q,--quiet", o->quiet, "No progress bar and no summary");
+    cmd->add_flag("-v,--verbose", o->verbose,
+                  "Print the summary (the values used and where each came from) also when standard error is not a terminal")
+        ->excludes(quiet);
     CLI::Option* registry =
         cmd->add_option("--registry", o->registry, "Registry file remembering the last run's values");
     cmd->add_flag("--fresh", o->fresh, "Start from the defaults: no registry file is read or written")
@@ -358,10 +424,14 @@ CommandRunner AddApplyCommand(CLI::App& app, const ModuleParameters& module) {
     cmd->add_option("--action", o->script.actionPath, "Replay an action file (options given too override it)");
     cmd->add_option("--settings", o->settingsFile,
                     "Apply a settings file's eight values (parameters given too override them)");
+    cmd->add_flag("--trace", o->trace, "Log every call between the host and the filter to standard error");
     cmd->add_flag("--dialog", o->dialog,
                   "Show the filter's dialog to choose the parameters (starting from the values given); "
                   "Cancel writes nothing (Windows build)");
-    cmd->add_flag("--trace", o->trace, "Log every call between the host and the filter to standard error");
+    cmd->add_flag("--strip", o->strip,
+                  "Write no metadata: no colour profile, resolution, EXIF, XMP, IPTC, tags or text chunks");
+    cmd->add_option("--compress", o->compress, "TIFF output compression: none, lzw or deflate (default: the input's)");
+    cmd->add_option("--quality", o->quality, "JPEG output quality, 1 to 100 (default: the input's, else 92)");
     cmd->add_option("--set", o->script.sets, "Set a parameter by its four-character key, KEY=VALUE")
         ->allow_extra_args(false);
     for (const qhost::ParameterOption& p : module.parameters) {

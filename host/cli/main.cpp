@@ -3,10 +3,14 @@
 #include <vector>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "exit_codes.h"
 #include "module_parameters.h"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: every thread leaves the stop signals to
+    // the one that handles them.
+    qcli::InstallStopSignals();
     // The module's terminology names the filter's parameters, which become
     // options: it is read before the command line is parsed.
     const qcli::ModuleParameters module = qcli::LoadModuleParameters(argc, argv, qcli::ApplyOwnOptionNames());
@@ -16,6 +20,7 @@ int main(int argc, char** argv) {
     // Paths may start with a slash (also under Wine): options are only ever
     // introduced by dashes.
     app.allow_windows_style_options(false);
+    app.set_version_flag("--version", "quillantrix " QUILLANTRIX_VERSION);
     std::vector<qcli::CommandRunner> commands;
     commands.push_back(qcli::AddInfoCommand(app));
     commands.push_back(qcli::AddApplyCommand(app, module));
@@ -25,9 +30,16 @@ int main(int argc, char** argv) {
     commands.push_back(qcli::AddSettingsCommand(app));
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e) == 0 ? qcli::kExitSuccess : qcli::kExitUsage;
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e) == 0 ? qcli::kExitSuccess : qcli::kExitUsage;
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 ? qcli::kExitSuccess : qcli::kExitUsage;
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? qcli::kExitSuccess : qcli::kExitUsage;
+        // The parser's own messages, in the tool's form.
+        std::cerr << "quillantrix: " << e.what() << " (quillantrix --help lists the commands and options)\n";
+        return qcli::kExitUsage;
     }
     for (const qcli::CommandRunner& run : commands) {
         int code = run();

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "scripting/descriptor_text.h"
 #include "exit_codes.h"
+#include "parameter_ranges.h"
 #include "codes/four_cc_text.h"
 
 namespace qcli {
@@ -18,27 +19,30 @@ int Run(const ModuleParameters& module) {
         return kExitPluginError;
     }
     struct Row {
-        std::string name, option, key, type, description;
+        std::string name, option, key, type, range, description;
     };
-    std::vector<Row> rows = {{"NAME", "OPTION", "KEY", "TYPE", "DESCRIPTION"}};
+    std::vector<Row> rows = {{"NAME", "OPTION", "KEY", "TYPE", "RANGE", "DESCRIPTION"}};
     for (const qhost::ParameterOption& p : module.parameters) {
         std::string option = p.option;
         if (option.empty()) option = p.type ? "--set only" : "-";
         std::string type = qhost::KeyText(p.terminologyType);
         if (p.type) type += std::string(" (") + qhost::TypeName(*p.type) + ")";
-        rows.push_back({p.name, option, qhost::KeyText(p.key), type, p.description});
+        const std::string range = ParameterRangeText(p.key);
+        rows.push_back({p.name, option, qhost::KeyText(p.key), type, range.empty() ? "-" : range,
+                        ParameterDescription(p.key, p.description)});
     }
-    size_t w[4] = {0, 0, 0, 0};
+    size_t w[5] = {0, 0, 0, 0, 0};
     for (const Row& r : rows) {
         w[0] = std::max(w[0], r.name.size());
         w[1] = std::max(w[1], r.option.size());
         w[2] = std::max(w[2], r.key.size());
         w[3] = std::max(w[3], r.type.size());
+        w[4] = std::max(w[4], r.range.size());
     }
     for (const Row& r : rows) {
         auto cell = [](const std::string& s, size_t width) { return s + std::string(width - s.size() + 2, ' '); };
         std::cout << cell(r.name, w[0]) << cell(r.option, w[1]) << cell(r.key, w[2]) << cell(r.type, w[3])
-                  << r.description << "\n";
+                  << cell(r.range, w[4]) << r.description << "\n";
     }
     return kExitSuccess;
 }

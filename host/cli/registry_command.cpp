@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "imagefile/image_error.h"
+#include "imagefile/image_temp_file.h"
 #include "scripting/registry_file.h"
 #include "registry_session.h"
 
@@ -52,8 +53,16 @@ int Clear(const RegistryOptions& o) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitFileError;
     }
-    // A file that cannot be understood is moved aside rather than removed.
-    const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+    // A file that cannot be understood is moved aside rather than removed;
+    // a link keeps pointing where it did and the file it names goes.
+    qhost::RegistryLoad load;
+    try {
+        load = qhost::LoadRegistryFile(path);
+        path = qhost::FollowLinks(path);
+    } catch (const std::exception& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return kExitFileError;
+    }
     for (const std::string& w : load.warnings) Warn(w);
     if (!load.canSave) {
         std::cerr << "quillantrix: " << qhost::QuotedPath(path) << " was left as it is\n";

@@ -1,7 +1,8 @@
 // The registry file as one run of the tool uses it: read before the run,
 // written after it when the filter changed a persistent entry. Problems
 // with the file never stop a run: they are reported as warnings, and the
-// run goes on with an empty registry.
+// run goes on with an empty registry. A path that is not a regular file is
+// the exception: it is refused before anything is read.
 #pragma once
 
 #include <string>
@@ -14,9 +15,13 @@ class RegistrySession {
 public:
     // fresh: an empty registry in memory only, the file neither read nor
     // written. Otherwise the file chosen, or the default one, is read.
+    // Throws qhost::RegistryFileError for a path that is not a regular
+    // file.
     RegistrySession(const std::string& chosenPath, bool fresh);
 
     const qhost::RegistryEntries& entries() const { return loaded_.entries; }
+    // The file used; empty when in memory only.
+    const std::string& path() const { return path_; }
     // Writes the entries if they differ from what was read and the file
     // may be written.
     void SaveIfChanged(const qhost::RegistryEntries& now);

@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "persist/settings_file.h"
 #include "plugin/parameter_structure.h"
+#include "registry_session.h"
 #include "settings_values.h"
 
 namespace qcli {
@@ -42,6 +43,7 @@ int Show(const std::string& path) {
         case settingsReadDone:
             break;
     }
+    if (contents.trailingBytes) Warn(TrailingBytesWarning(path));
     std::cout << "Settings file: " << path
               << (contents.translatedLineEnds ? " (written with translated line ends)" : "") << "\n";
     for (int i = 0; i < kParameterCount; ++i) {

@@ -1,9 +1,17 @@
 #include "settings_values.h"
 
+#include <cmath>
+
+#include "registry_session.h"
+
 #include "persist/settings_file.h"
 #include "plugin/parameter_structure.h"
 
 namespace qcli {
+
+std::string TrailingBytesWarning(const std::string& path) {
+    return "'" + path + "' has bytes after the end of the settings; they are ignored";
+}
 
 const DescriptorKeyID kSettingsValueKeys[kParameterCount] = {
     FourCC("brgH"), FourCC("conT"), FourCC("bAdj"), FourCC("satU"),
@@ -22,6 +30,13 @@ ParameterValues LoadSettingsValues(const std::string& path) {
         case settingsReadDone:
             break;
     }
+    // The plug-in takes an infinity and clamps it; the tool refuses it
+    // here as it does on the command line.
+    for (int i = 0; i < contents.valuesPresent; ++i)
+        if (std::isinf(contents.values[i]))
+            throw SettingsFileError("'" + path + "' holds an infinite value (value " + std::to_string(i + 1) +
+                                    " of 8)");
+    if (contents.trailingBytes) Warn(TrailingBytesWarning(path));
     parameterRecord record{};
     record.values = DefaultGUI;
     parameterStructure params;

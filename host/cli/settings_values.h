@@ -19,8 +19,12 @@ public:
 };
 
 // The values a settings file holds (the defaults for any it lacks are
-// never used: an incomplete file is an error). Throws SettingsFileError
-// with one line naming the file and the reason.
+// never used: an incomplete file is an error, and so is an infinite
+// value). Throws SettingsFileError with one line naming the file and the
+// reason; bytes after the end of the settings are warned about.
 ParameterValues LoadSettingsValues(const std::string& path);
+
+// The warning for a settings file with bytes after its end.
+std::string TrailingBytesWarning(const std::string& path);
 
 }  // namespace qcli

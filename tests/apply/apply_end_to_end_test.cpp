@@ -146,17 +146,25 @@ TEST(ToolFailures, OneLineReasonExitCodeAndNoOutput) {
         std::ofstream truncated("failures_truncated.ppm", std::ios::binary);
         truncated << "P6\n100 100\n255\n" << std::string(50, 'x');
     }
+    {
+        std::ofstream twice("failures_twice.pam", std::ios::binary);
+        twice << "P7\nWIDTH 2\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n" << std::string(2, 'x');
+    }
     struct Case {
         std::string args;
         int code;
         const char* message;
     } cases[] = {
+        {"apply failures_twice.pam out.ppm", 2, "PAM header gives WIDTH twice"},
         {"apply missing.ppm out.ppm", 2, "missing.ppm"},
         {"apply failures_truncated.ppm out.ppm", 2, "truncated"},
         {"apply failures_cmyk.pam out.ppm", 2, "not available for a CMYK image"},
         {"apply " + kPhoto + " out.ppm --tile 0x5", 1, "--tile"},
         {"apply " + kPhoto + " out.ppm --selection 1,2,3", 1, "--selection"},
-        {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 2, "does not lie within"},
+        // A selection outside the image is a mistake on the command line.
+        {"apply " + kPhoto + " out.ppm --selection 400,0,100,100", 1, "does not lie within"},
+        // A mask's problem names the mask.
+        {"apply " + kPhoto + " out.ppm --mask failures_cmyk.pam", 2, "quillantrix: 'failures_cmyk.pam': the mask is 8x8"},
         {"apply " + kPhoto + " out.ppm --plugin missing.so", 3, "missing.so"},
         {"apply " + kPhoto + " out.pfm", 2, "out.pfm"},
         {"frobnicate", 1, ""},

@@ -18,12 +18,7 @@ using qhost::DescriptorItem;
 using namespace tooltest;
 
 // A folder of the test's own, empty.
-std::string Folder() {
-    const std::string folder = TestName() + "_dir";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+std::string Folder() { return FreshTestFolder(); }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -172,3 +167,82 @@ TEST(RegistryFile, TheLocationFollowsTheOptionTheEnvironmentAndTheConfigurationF
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A device or a pipe given as the registry is neither read as a registry
+// nor moved aside or replaced: a link to /dev/zero (which would read as a
+// huge corrupt file) and a pipe (which would block the run) both stay.
+TEST(RegistryFile, APathThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    const std::string folder = Folder();
+    const std::string device = folder + "/device.json";
+    const std::string fifo = folder + "/fifo.json";
+    fs::create_symlink("/dev/zero", device);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(60);  // a run that blocks on the pipe fails rather than hangs
+    for (const std::string& path : {device, fifo}) {
+        EXPECT_THROW(qhost::LoadRegistryFile(path), qhost::RegistryFileError) << path;
+        EXPECT_THROW(qhost::PeekRegistryFile(path), qhost::RegistryFileError) << path;
+        EXPECT_THROW(qhost::SaveRegistryFile(path, SampleEntries()), qhost::RegistryFileError) << path;
+        for (const std::string& command : {"registry clear --registry " + path, "registry show --registry " + path,
+                                           "apply " + kPhoto + " " + folder + "/out.ppm --registry " + path}) {
+            EXPECT_EQ(RunTool(command), 2) << command;
+            EXPECT_NE(ToolMessage().find("is not a regular file"), std::string::npos) << ToolMessage();
+        }
+    }
+    alarm(0);
+    EXPECT_EQ(fs::read_symlink(device), "/dev/zero");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"device.json", "fifo.json"}));
+}
+
+// Runs that start together on a corrupt registry: one moves it aside, the
+// others see what it left, and no good registry is ever moved aside over
+// (or instead of) the corrupt one.
+TEST(RegistryFile, RunsAtTheSameMomentMoveACorruptFileAsideOnce) {
+    const std::string folder = Folder();
+    const std::string path = folder + "/registry.json";
+    for (int round = 0; round < 10; ++round) {
+        const std::string corrupt = "corrupt " + std::to_string(round);
+        WriteFile(path, corrupt);
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(gate[1]);
+                char c;
+                (void)!read(gate[0], &c, 1);  // all start when the gate closes
+                const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+                if (load.canSave) qhost::SaveRegistryFile(path, SampleEntries());
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        int movedAside = 0;
+        for (const std::string& name : FilesIn(folder)) {
+            if (name.find(".corrupt-") == std::string::npos) continue;
+            EXPECT_EQ(ReadFile(folder + "/" + name), corrupt) << name;
+            fs::remove(folder + "/" + name);
+            ++movedAside;
+        }
+        EXPECT_EQ(movedAside, 1) << "round " << round;
+        EXPECT_TRUE(qhost::SamePersistentEntries(qhost::LoadRegistryFile(path).entries, SampleEntries()));
+    }
+}
+}  // namespace
+#endif

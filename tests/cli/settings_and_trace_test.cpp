@@ -1,6 +1,8 @@
 // The tool's settings commands, --settings on apply, and --trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tool_runner.h"
 
 namespace {
@@ -48,6 +50,9 @@ TEST(ToolSettings, BadSettingsFilesAreFileErrorsAndWriteNothing) {
     tooltest::WriteFile(notSettings, "Quillantrix ver2 and more bytes than a header");
     ASSERT_EQ(RunTool("settings save " + full), 0) << ToolMessage();
     tooltest::WriteFile(truncated, ReadFile(full).substr(0, 40));
+    // Contrast (the second value) as an infinity, which options refuse too.
+    const std::string infinite = TestName() + "_inf.qvz";
+    tooltest::WriteFile(infinite, ReadFile(full).replace(25, 8, std::string("\x7f\xf0\0\0\0\0\0\0", 8)));
     const std::string out = TestName() + ".ppm";
     struct Case {
         std::string file;
@@ -56,6 +61,7 @@ TEST(ToolSettings, BadSettingsFilesAreFileErrorsAndWriteNothing) {
         {"missing.qvz", "cannot open"},
         {notSettings, "not a Quillantrix settings file"},
         {truncated, "holds only 2 of the 8 values"},
+        {infinite, "holds an infinite value (value 2 of 8)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunTool("apply " + tooltest::kPhoto + " " + out + " --fresh --settings " + c.file), 2) << c.file;
@@ -64,6 +70,18 @@ TEST(ToolSettings, BadSettingsFilesAreFileErrorsAndWriteNothing) {
     }
     EXPECT_EQ(RunTool("settings show " + truncated), 2);
     EXPECT_NE(ToolOutput().find("(missing)"), std::string::npos) << ToolOutput();
+
+    // Bytes after the end are ignored, but not silently.
+    const std::string longer = TestName() + "_longer.qvz";
+    tooltest::WriteFile(longer, ReadFile(full) + "more");
+    for (const std::string& command : {"apply " + tooltest::kPhoto + " " + out + " --fresh --settings " + longer,
+                                       "settings show " + longer}) {
+        EXPECT_EQ(RunTool(command), 0) << command << ": " << ToolMessage();
+        EXPECT_NE(ToolMessage().find("quillantrix: warning: '" + longer + "' has bytes after the end of the settings"),
+                  std::string::npos)
+            << ToolMessage();
+    }
+    std::remove(out.c_str());
 }
 
 TEST(ToolTrace, LogsTheSelectorsAndCallbacksOfARun) {

@@ -3,6 +3,7 @@
 // the registry file carries the last run's values to the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -166,7 +167,7 @@ TEST(ToolParameters, ParamsListsTheTerminologyWithTheOptions) {
         {"R luma coef", "--r-luma-coef", "Rcoe", "Red luminance coefficient"},
         {"G luma coef", "--g-luma-coef", "Gcoe", "Green luminance coefficient"},
         {"B luma coef", "--b-luma-coef", "Bcoe", "Blue luminance coefficient"},
-        {"ignore selection", "--ignore-selection", "ignS", "filter entire image"},
+        {"ignore selection", "--ignore-selection", "ignS", "entire-image flag: recorded"},
     };
     for (const Row& r : rows) {
         const size_t start = out.find(std::string(r.name) + " ");
@@ -199,7 +200,7 @@ TEST(ToolParameters, BadParametersAndActionsAreReportedAndNothingIsWritten) {
         {"--set brgH", 1, "--set takes KEY=VALUE"},
         {"--brightness 1 --set brgH=2", 1, "given twice"},
         {"--registry " + name + ".json", 1, "excludes"},
-        {"extra.ppm", 1, "unexpected argument 'extra.ppm'"},
+        {"extra.ppm", 1, "apply takes IN OUT, or IN... --output-dir DIR (got 3 file names)"},
         {"--action " + name + "_missing.qaction", 2, "cannot open action file"},
         {"--action " + malformed, 2, "line 3: expected KEY TYPE VALUE, found 2 fields"},
         {"--action " + mistyped, 2, "line 2: conT (contrast) takes a float value, not integer"},
@@ -214,6 +215,57 @@ TEST(ToolParameters, BadParametersAndActionsAreReportedAndNothingIsWritten) {
         EXPECT_NE(ToolMessage().find(c.message), std::string::npos) << c.args << ": " << ToolMessage();
         EXPECT_FALSE(Exists(out)) << c.args;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tooltest;
+
+// Standard error with line ends as written on Linux (Windows writes CR LF).
+std::string Message() {
+    std::string m = ToolMessage();
+    m.erase(std::remove(m.begin(), m.end(), '\r'), m.end());
+    return m;
+}
+
+// The tool says what it does: values beyond the engine's range are named
+// with the value used, ranges are listed, the summary goes where someone
+// reads it, and every message (the parser's too) is the tool's.
+TEST(ToolSaysWhatItDoes, RangesWarningsSummaryAndMessages) {
+    const std::string out = TestName() + ".ppm";
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + out + " --fresh --brightness 5 --contrast -30"), 0) << ToolMessage();
+    // Standard error is a file here: warnings, but no summary.
+    EXPECT_EQ(Message(),
+              "quillantrix: warning: brightness 5 is outside the engine's range (slider 0 to 2, engine -20 to 2, "
+              "default 1); 2 is used\n"
+              "quillantrix: warning: contrast -30 is outside the engine's range (slider 0 to 30, engine magnitude up "
+              "to 1000, default 0); 30 is used\n");
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + out + " --fresh --saturation 1.5 --verbose"), 0) << ToolMessage();
+    for (const char* expected : {"Wrote ", "Values used:", "saturation        1.5  (option)",
+                                 "contrast          0  (default)"})
+        EXPECT_NE(ToolMessage().find(expected), std::string::npos) << expected << "\n" << ToolMessage();
+    ASSERT_EQ(RunTool("apply -q " + kPhoto + " " + out + " --fresh"), 0);
+    EXPECT_EQ(ToolMessage(), "");
+
+    ASSERT_EQ(RunTool("params"), 0);
+    EXPECT_NE(ToolOutput().find("slider 0 to 3, engine -1000 to 1000, default 1"), std::string::npos) << ToolOutput();
+    EXPECT_EQ(ToolOutput().find("filter entire image"), std::string::npos) << ToolOutput();
+    ASSERT_EQ(RunTool("apply --help"), 0);
+    EXPECT_NE(ToolOutput().find("slider 0 to 2, engine -20 to 2, default 1"), std::string::npos);
+
+    ASSERT_EQ(RunTool("--version"), 0);
+    EXPECT_EQ(ToolOutput().rfind("quillantrix ", 0), 0u) << ToolOutput();
+    EXPECT_EQ(RunTool("apply"), 1);
+    EXPECT_EQ(ToolMessage().rfind("quillantrix: ", 0), 0u) << ToolMessage();
+
+    // "--" ends the options: a file name may start with a dash.
+    const std::string dashed = "-" + TestName() + ".ppm";
+    EXPECT_EQ(RunTool("apply --fresh -- " + kPhoto + " " + dashed), 0) << ToolMessage();
+    EXPECT_TRUE(Exists(dashed));
+    std::remove(dashed.c_str());
+    std::remove(out.c_str());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Filters the same netpbm files with the Linux tool and with the Windows
-# tool under Wine and compares the outputs byte for byte. Inputs: the sample
-# photograph as PPM, plus the 16-bit and float files the Linux end-to-end
-# tests leave in their build folder.
+# tool under Wine, at the defaults and with a grade that uses every
+# parameter, and compares the outputs byte for byte; and compares the
+# colour-space tables the two builds compute. Inputs: the sample photograph
+# as PPM, plus the 16-bit and float files the Linux end-to-end tests leave
+# in their build folder.
 set -u
 source_dir=$1 linux_build=$2 windows_bin=$3 work=$4
 linux_tool=$linux_build/bin/quillantrix
@@ -12,21 +14,33 @@ if [ ! -x "$linux_tool" ]; then
 fi
 mkdir -p "$work" && cd "$work" || exit 1
 "$linux_tool" apply "$source_dir/resources/samples/chelsea.png" chelsea.ppm --quiet --fresh || exit 1
+status=0
+"$linux_build/bin/color_tables_dump" linux_tables.bin || { echo "Linux color_tables_dump failed"; exit 1; }
+"$source_dir/tools/wine-run.sh" "$windows_bin/color_tables_dump.exe" windows_tables.bin || { echo "Windows color_tables_dump failed"; exit 1; }
+if cmp -s linux_tables.bin windows_tables.bin; then
+  echo "same: colour-space tables"
+else
+  echo "DIFFERENT: colour-space tables: $(cmp -l linux_tables.bin windows_tables.bin | wc -l) bytes differ"
+  status=1
+fi
 inputs=(chelsea.ppm)
 for f in "$linux_build"/tests/photo_in_*; do
   [ -f "$f" ] && cp "$f" . && inputs+=("$(basename "$f")")
 done
-status=0
+grade="--brightness 1.3 --contrast 12 --bright-adjust 0.7 --saturation 1.5 --luminance-comp 0.8 --r-luma-coef 0.3 --g-luma-coef 0.6 --b-luma-coef 0.1"
 for input in "${inputs[@]}"; do
-  ext=${input##*.}
-  for tile in 256x256 97x61; do
-    "$linux_tool" apply "$input" "linux_${tile}_$input" --tile $tile --quiet --fresh || { echo "Linux tool failed on $input"; status=1; continue; }
-    "$source_dir/tools/wine-run.sh" "$windows_bin/quillantrix.exe" apply "$input" "windows_${tile}_$input" --tile $tile --quiet --fresh \
+  for run in "256x256 defaults" "97x61 defaults" "256x256 graded"; do
+    read -r tile kind <<<"$run"
+    args=(--tile "$tile" --quiet --fresh)
+    [ "$kind" = graded ] && args+=($grade)
+    name="${tile}_${kind}_$input"
+    "$linux_tool" apply "$input" "linux_$name" "${args[@]}" || { echo "Linux tool failed on $input"; status=1; continue; }
+    "$source_dir/tools/wine-run.sh" "$windows_bin/quillantrix.exe" apply "$input" "windows_$name" "${args[@]}" \
       || { echo "Windows tool failed on $input"; status=1; continue; }
-    if cmp -s "linux_${tile}_$input" "windows_${tile}_$input"; then
-      echo "same: $input (tiles $tile)"
+    if cmp -s "linux_$name" "windows_$name"; then
+      echo "same: $input (tiles $tile, $kind)"
     else
-      echo "DIFFERENT: $input (tiles $tile): $(cmp "linux_${tile}_$input" "windows_${tile}_$input" | head -1)"
+      echo "DIFFERENT: $input (tiles $tile, $kind): $(cmp "linux_$name" "windows_$name" | head -1)"
       status=1
     fi
   done

@@ -28,8 +28,8 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> head, size_t zeros) {
 std::vector<BadFile> NetpbmCases() {
     return {
         {"empty.pgm", {}, "file is empty"},
-        {"garbage.pgm", Bytes("hello, world"), "not a TIFF, PNG or netpbm image file"},
-        {"unknown_magic.pgm", Bytes("P9\n1 1\n255\n"), "not a TIFF, PNG or netpbm image file"},
+        {"garbage.pgm", Bytes("hello, world"), "not a TIFF, PNG, JPEG or netpbm image file"},
+        {"unknown_magic.pgm", Bytes("P9\n1 1\n255\n"), "not a TIFF, PNG, JPEG or netpbm image file"},
         {"plain.pgm", Bytes("P2\n1 1\n255\n0\n"), "plain and bitmap netpbm files (P1 to P4) are not supported"},
         {"bitmap.pbm", Bytes("P4\n8 1\n\x55"), "not supported"},
         {"header_cut.pgm", Bytes("P5\n3 "), "is truncated"},

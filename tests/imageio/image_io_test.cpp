@@ -46,7 +46,7 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
     ImageBuffer broken = PatternImage(4, 4, 8, ColorModel::RGB, 0);
     broken.pixels.resize(5);
     const Case cases[] = {
-        {"photo.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 0), "unknown extension '.jpg' (use "},
+        {"photo.webp", PatternImage(2, 2, 8, ColorModel::RGB, 0), "unknown extension '.webp' (use "},
         {"photo", PatternImage(2, 2, 8, ColorModel::RGB, 0), "no extension (use "},
         {"rgb.pgm", PatternImage(2, 2, 8, ColorModel::RGB, 0), "PGM cannot hold this image (8-bit RGB)"},
         {"alpha.pgm", PatternImage(2, 2, 16, ColorModel::Grey, 1), "PGM cannot hold this image (16-bit greyscale with alpha)"},
@@ -63,6 +63,10 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
 #endif
 #if defined(QUILLANTRIX_HAVE_TIFF)
         {"lab.tif", PatternImage(2, 2, 32, ColorModel::Lab, 0), "32-bit float Lab"},
+#endif
+#if defined(QUILLANTRIX_HAVE_JPEG)
+        {"alpha.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 1), "JPEG cannot hold this image (8-bit RGB with alpha"},
+        {"deep.jpg", PatternImage(2, 2, 16, ColorModel::Grey, 0), "JPEG cannot hold this image (16-bit greyscale"},
 #endif
     };
     for (const Case& c : cases) {
@@ -96,11 +100,11 @@ TEST_F(ImageFileTest, FailedAtomicWritesLeaveTheTargetIntact) {
     const std::string refused = ErrorOf([&] { WriteImageAtomically(target, PatternImage(4, 4, 8, ColorModel::RGB, 0)); });
     EXPECT_NE(refused.find("PGM cannot hold"), std::string::npos) << refused;
 
-    // Written completely, but the rename fails: the target is a folder.
+    // The target is a folder: refused before anything is written.
     const std::string folder = scratch.file("folder.pgm");
     fs::create_directory(folder);
     const std::string renameFailed = ErrorOf([&] { WriteImageAtomically(folder, original); });
-    EXPECT_NE(renameFailed.find("cannot replace " + QuotedPath(folder)), std::string::npos) << renameFailed;
+    EXPECT_NE(renameFailed.find(QuotedPath(folder) + ": not a regular file"), std::string::npos) << renameFailed;
     EXPECT_TRUE(fs::is_directory(folder));
 
     // The folder of the target does not exist.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +33,13 @@ std::string TestName() {
     for (char& c : name)
         if (c == '/') c = '_';
     return name;
+}
+
+std::string FreshTestFolder() {
+    const std::string folder = TestName() + "_dir";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 int RunTool(const std::string& args) {

@@ -11,6 +11,8 @@ extern const std::string kPhoto;
 
 // "<suite>_<test>", usable in file names.
 std::string TestName();
+// "<suite>_<test>_dir", made anew and empty for the test.
+std::string FreshTestFolder();
 // Runs the tool; its standard output and error go to files of the test's
 // own. Returns the exit code.
 int RunTool(const std::string& args);

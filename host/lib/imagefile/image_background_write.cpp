@@ -5,15 +5,16 @@
 
 namespace qhost {
 
-BackgroundImageWrite::BackgroundImageWrite(std::string path, const ImageBuffer& image)
+BackgroundImageWrite::BackgroundImageWrite(std::string path, const ImageBuffer& image, ImageWriteOptions options)
     : path_(std::move(path)),
       image_(image),
       format_(CheckImageWritable(path_, image)),
+      options_(std::move(options)),
       temporary_(TemporaryFile::CreateBeside(path_)) {
     try {
         thread_ = std::thread([this] {
             try {
-                WriteImageAs(format_, temporary_.path(), image_, path_, &gate_);
+                WriteImageAs(format_, temporary_.path(), image_, path_, &gate_, options_);
             } catch (...) {
                 error_ = std::current_exception();
             }
@@ -49,7 +50,7 @@ void BackgroundImageWrite::Commit() {
         thread_.join();
         if (error_) std::rethrow_exception(error_);
     } else {
-        WriteImageAs(format_, temporary_.path(), image_, path_);
+        WriteImageAs(format_, temporary_.path(), image_, path_, nullptr, options_);
     }
     temporary_.CommitTo(path_);
 }

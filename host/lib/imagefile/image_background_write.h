@@ -29,7 +29,8 @@ public:
     // temporary file (throwing ImageFileError as WriteImageAtomically
     // does), then starts writing rows as they become final. The image must
     // outlive this object and keep its size.
-    BackgroundImageWrite(std::string path, const ImageBuffer& image);
+    // With options, what they point to must outlive this object too.
+    BackgroundImageWrite(std::string path, const ImageBuffer& image, ImageWriteOptions options = {});
     ~BackgroundImageWrite();
     BackgroundImageWrite(const BackgroundImageWrite&) = delete;
     BackgroundImageWrite& operator=(const BackgroundImageWrite&) = delete;
@@ -49,6 +50,7 @@ private:
     std::string path_;
     const ImageBuffer& image_;
     ImageFileFormat format_;
+    ImageWriteOptions options_;
     TemporaryFile temporary_;
     RowGate gate_;
     std::thread thread_;

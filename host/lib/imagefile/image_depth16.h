@@ -33,4 +33,15 @@ inline void FileFromHost16Copy(const uint16_t* from, uint16_t* to, size_t count)
     for (size_t i = 0; i < count; ++i) to[i] = FileFromHost16(from[i]);
 }
 
+// File values for host samples: where a host sample is still the value its
+// original file value was read as, that original value; the nearest file
+// value otherwise. A pixel the filter left alone keeps its exact value.
+inline void FileFromHost16Restoring(const uint16_t* from, const uint16_t* original, uint16_t* to,
+                                    size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t kept = original[i];
+        to[i] = HostFromFile16(kept) == from[i] ? kept : FileFromHost16(from[i]);
+    }
+}
+
 }  // namespace qhost

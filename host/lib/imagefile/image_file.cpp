@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "imagefile/image_error.h"
+#include "imagefile/image_temp_file.h"
 
 namespace qhost {
 
@@ -34,6 +35,7 @@ UniqueFile OpenForReading(const std::string& path) {
 }
 
 UniqueFile OpenForWriting(const std::string& path, const std::string& displayName) {
+    const std::unique_lock<std::mutex> hold = HoldWhileCreating(displayName);
     errno = 0;
     UniqueFile file(std::fopen(path.c_str(), "wb"));
     if (!file) throw ImageFileError::System("create", displayName, errno);

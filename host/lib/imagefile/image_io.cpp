@@ -6,14 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "imagefile/image_file.h"
 #include "imagefile/image_netpbm.h"
+#include "imagefile/image_stream.h"
 #include "imagefile/image_temp_file.h"
 #if defined(QUILLANTRIX_HAVE_TIFF)
 #include "imagefile/image_tiff.h"
 #endif
 #if defined(QUILLANTRIX_HAVE_PNG)
 #include "imagefile/image_png.h"
+#endif
+#if defined(QUILLANTRIX_HAVE_JPEG)
+#include "imagefile/image_jpeg.h"
+#endif
+#if defined(QUILLANTRIX_HAVE_EXIV2)
+#include "imagefile/image_embedded_metadata.h"
 #endif
 
 namespace qhost {
@@ -29,7 +38,7 @@ struct Signature {
 const Signature kSignatures[] = {
     {"II*\0", 4, ImageFileFormat::TIFF}, {"MM\0*", 4, ImageFileFormat::TIFF},
     {"II+\0", 4, ImageFileFormat::TIFF}, {"MM\0+", 4, ImageFileFormat::TIFF},
-    {"\x89PNG\r\n\x1a\n", 8, ImageFileFormat::PNG},
+    {"\x89PNG\r\n\x1a\n", 8, ImageFileFormat::PNG}, {"\xff\xd8\xff", 3, ImageFileFormat::JPEG},
     {"P5", 2, ImageFileFormat::PGM}, {"P6", 2, ImageFileFormat::PPM},
     {"P7", 2, ImageFileFormat::PAM}, {"Pf", 2, ImageFileFormat::PFM},
     {"PF", 2, ImageFileFormat::PFM},
@@ -42,6 +51,7 @@ struct Extension {
 
 const Extension kExtensions[] = {
     {"tif", ImageFileFormat::TIFF}, {"tiff", ImageFileFormat::TIFF}, {"png", ImageFileFormat::PNG},
+    {"jpg", ImageFileFormat::JPEG}, {"jpeg", ImageFileFormat::JPEG},
     {"pgm", ImageFileFormat::PGM},  {"ppm", ImageFileFormat::PPM},   {"pam", ImageFileFormat::PAM},
     {"pfm", ImageFileFormat::PFM},
 };
@@ -96,6 +106,12 @@ std::string CannotHold(ImageFileFormat format, const ImageBuffer& image) {
 #else
             return {};
 #endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
+            return JpegCannotHold(image);
+#else
+            return {};
+#endif
         default:
             return NetpbmCannotHold(image, NetpbmKindOf(format));
     }
@@ -103,7 +119,13 @@ std::string CannotHold(ImageFileFormat format, const ImageBuffer& image) {
 
 // Checks everything that can be checked before a file is created.
 ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& image) {
-    const ImageFileFormat format = ImageFileFormatForPath(path);
+    return CheckImageWritableAs(ImageFileFormatForPath(path), path, image);
+}
+
+}  // namespace
+
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image) {
+    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(path, "cannot write an invalid image: " + inconsistent);
@@ -112,30 +134,35 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
     return format;
 }
 
-}  // namespace
-
 void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
-             const std::string& displayName, const RowGate* ready) {
+                  const std::string& displayName, const RowGate* ready, const ImageWriteOptions& options) {
     // TIFF strips go out as their rows become final; the other formats
     // wait for the whole image.
     if (ready != nullptr && format != ImageFileFormat::TIFF) ready->WaitFor(image.height);
     switch (format) {
         case ImageFileFormat::TIFF:
 #if defined(QUILLANTRIX_HAVE_TIFF)
-            WriteTiff(path, image, displayName, ready);
+            WriteTiff(path, image, displayName, ready, options);
             return;
 #else
             throw NotInThisBuild(displayName, format);
 #endif
         case ImageFileFormat::PNG:
 #if defined(QUILLANTRIX_HAVE_PNG)
-            WritePng(path, image, displayName);
+            WritePng(path, image, displayName, options);
+            return;
+#else
+            throw NotInThisBuild(displayName, format);
+#endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
+            WriteJpeg(path, image, displayName, options);
             return;
 #else
             throw NotInThisBuild(displayName, format);
 #endif
         default:
-            WriteNetpbm(path, image, NetpbmKindOf(format), displayName);
+            WriteNetpbm(path, image, NetpbmKindOf(format), displayName, options.original16);
             return;
     }
 }
@@ -144,6 +171,7 @@ const char* ImageFileFormatName(ImageFileFormat format) {
     switch (format) {
         case ImageFileFormat::TIFF: return "TIFF";
         case ImageFileFormat::PNG: return "PNG";
+        case ImageFileFormat::JPEG: return "JPEG";
         case ImageFileFormat::PGM: return "PGM";
         case ImageFileFormat::PPM: return "PPM";
         case ImageFileFormat::PAM: return "PAM";
@@ -162,6 +190,12 @@ bool ImageFileFormatAvailable(ImageFileFormat format) {
 #endif
         case ImageFileFormat::PNG:
 #if defined(QUILLANTRIX_HAVE_PNG)
+            return true;
+#else
+            return false;
+#endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
             return true;
 #else
             return false;
@@ -188,7 +222,7 @@ ImageFileFormat DetectImageFileFormat(const std::string& path) {
     if (cutShort) throw ImageFileError::Truncated(path);
     if (head[0] == 'P' && got >= 2 && head[1] >= '1' && head[1] <= '4')
         throw ImageFileError::Problem(path, "plain and bitmap netpbm files (P1 to P4) are not supported");
-    throw ImageFileError::Problem(path, "not a TIFF, PNG or netpbm image file");
+    throw ImageFileError::Problem(path, "not a TIFF, PNG, JPEG or netpbm image file");
 }
 
 ImageFileFormat ImageFileFormatForPath(const std::string& path) {
@@ -202,24 +236,66 @@ ImageFileFormat ImageFileFormatForPath(const std::string& path) {
     throw ImageFileError::Problem(path, named + " (use " + AvailableExtensions() + ")");
 }
 
-ImageBuffer ReadImage(const std::string& path) {
-    const ImageFileFormat format = DetectImageFileFormat(path);
+namespace {
+
+// A pipe or a device is opened once and read as a stream: it cannot be
+// sniffed and then opened again.
+bool IsStream(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG && (st.st_mode & S_IFMT) != S_IFDIR;
+}
+
+ImageBuffer ReadImageAs(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
     switch (format) {
         case ImageFileFormat::TIFF:
 #if defined(QUILLANTRIX_HAVE_TIFF)
-            return ReadTiff(path);
+            return ReadTiff(path, extras);
 #else
             throw NotInThisBuild(path, format);
 #endif
         case ImageFileFormat::PNG:
 #if defined(QUILLANTRIX_HAVE_PNG)
-            return ReadPng(path);
+            return ReadPng(path, extras);
+#else
+            throw NotInThisBuild(path, format);
+#endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
+            return ReadJpeg(path, extras);
 #else
             throw NotInThisBuild(path, format);
 #endif
         default:
-            return ReadNetpbm(path);
+            return ReadNetpbm(path, extras);
     }
+}
+
+}  // namespace
+
+ImageBuffer ReadImage(const std::string& path) {
+    if (IsStream(path)) {
+        UniqueFile stream = OpenForReading(path);
+        return ReadImageStream(stream.get(), path);
+    }
+    return ReadImageAs(DetectImageFileFormat(path), path, nullptr);
+}
+
+ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata) {
+    if (IsStream(path)) {
+        UniqueFile stream = OpenForReading(path);
+        return ReadImageStream(stream.get(), path, &extras, unreadMetadata);
+    }
+    const ImageFileFormat format = DetectImageFileFormat(path);
+    ImageBuffer image = ReadImageAs(format, path, &extras);
+#if defined(QUILLANTRIX_HAVE_EXIV2)
+    if (format == ImageFileFormat::TIFF || format == ImageFileFormat::PNG || format == ImageFileFormat::JPEG) {
+        const std::string unread = ReadEmbeddedMetadata(path, extras.metadata);
+        if (unreadMetadata != nullptr) *unreadMetadata = unread;
+    }
+#else
+    (void)unreadMetadata;
+#endif
+    return image;
 }
 
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image) {

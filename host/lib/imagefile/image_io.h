@@ -1,24 +1,27 @@
-// imagefile/: reading and writing image files (TIFF, PNG, netpbm), the
+// imagefile/: reading and writing image files (TIFF, PNG, JPEG, netpbm) with
+// what they carry besides their pixels, the
 // background writer that follows a filter run, the temporary file that
 // replaces a target only once complete, and the one error they throw.
 //
 // Reading and writing image files by content and by name.
 //
-// Formats: TIFF (.tif, .tiff) and PNG (.png) where the build has libtiff and
-// libpng (QUILLANTRIX_HAVE_TIFF, QUILLANTRIX_HAVE_PNG; not on Windows), and
-// the binary netpbm formats (.pgm, .ppm, .pam, .pfm) everywhere. Every
-// failure throws ImageFileError with a one-line message naming the file.
+// Formats: TIFF (.tif, .tiff), PNG (.png) and JPEG (.jpg, .jpeg) where the
+// build has libtiff, libpng and libjpeg (QUILLANTRIX_HAVE_TIFF, _PNG, _JPEG;
+// not on Windows), and the binary netpbm formats (.pgm, .ppm, .pam, .pfm)
+// everywhere. Every failure throws ImageFileError with a one-line message
+// naming the file.
 #pragma once
 
 #include <string>
 
 #include "image/image_buffer.h"
 #include "imagefile/image_error.h"
+#include "imagefile/image_metadata.h"
 #include "image/row_gate.h"
 
 namespace qhost {
 
-enum class ImageFileFormat { TIFF, PNG, PGM, PPM, PAM, PFM };
+enum class ImageFileFormat { TIFF, PNG, JPEG, PGM, PPM, PAM, PFM };
 
 // "TIFF", "PNG", "PGM", ...
 const char* ImageFileFormatName(ImageFileFormat format);
@@ -34,21 +37,32 @@ ImageFileFormat DetectImageFileFormat(const std::string& path);
 // throws for an unknown extension or a format this build lacks.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
 
-// Reads the image, choosing the format by the file's content.
+// Reads the image, choosing the format by the file's content. A pipe or a
+// device is read once, as a stream.
 ImageBuffer ReadImage(const std::string& path);
+
+// Reads the image with what the file carries besides: its metadata
+// (EXIF, XMP and IPTC through exiv2 where the build has it) and, for 16-bit
+// images, the file's own samples. Metadata that cannot be parsed is left
+// out and said in *unreadMetadata (when given) rather than refusing the
+// image.
+ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata = nullptr);
 
 // Throws when WriteImage(path, image) would refuse the image before writing
 // anything: unknown or unavailable extension, a format that cannot hold the
 // image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
 // Returns the format the path names.
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
+// The same for a format chosen by the caller; messages name `path`.
+ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image);
 
 // Writes the image to file in the format; messages name displayName. With
 // a gate, the rows are written as they are published there: TIFF strip by
 // strip, the other formats once the whole image is. Throws RowsAbandoned
 // when the gate is abandoned first.
 void WriteImageAs(ImageFileFormat format, const std::string& file, const ImageBuffer& image,
-                  const std::string& displayName, const RowGate* ready = nullptr);
+                  const std::string& displayName, const RowGate* ready = nullptr,
+                  const ImageWriteOptions& options = {});
 
 // Writes the image in the format named by the extension. On failure a
 // partly written file may remain: see WriteImageAtomically.

@@ -16,21 +16,27 @@
 
 #include <string>
 
+#include <vector>
+
 #include "image/image_buffer.h"
+#include "imagefile/image_metadata.h"
 
 namespace qhost {
 
 enum class NetpbmKind { PGM, PPM, PAM, PFM };
 
 // Reads a P5, P6, P7, Pf or PF file; throws ImageFileError.
-ImageBuffer ReadNetpbm(const std::string& path);
+// With extras, 16-bit files' own samples are kept there.
+ImageBuffer ReadNetpbm(const std::string& path, ImageFileExtras* extras = nullptr);
 
 // Why the image cannot be written as this kind, or an empty string.
 std::string NetpbmCannotHold(const ImageBuffer& image, NetpbmKind kind);
 
 // Writes the image to path; messages name displayName (the final name when
 // path is a temporary file). Throws ImageFileError.
+// With original16 (a 16-bit image's file samples as read), samples left as
+// they were read are written with their original values.
 void WriteNetpbm(const std::string& path, const ImageBuffer& image, NetpbmKind kind,
-                 const std::string& displayName);
+                 const std::string& displayName, const std::vector<uint16_t>* original16 = nullptr);
 
 }  // namespace qhost

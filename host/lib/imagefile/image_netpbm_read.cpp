@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "imagefile/image_depth16.h"
@@ -147,7 +148,7 @@ void CheckMaxval(int64_t maxval, const std::string& path) {
 // Reads maxval-scaled integer samples (one byte each up to maxval 255, two
 // big-endian bytes above) and brings them to the host's representation.
 ImageBuffer ReadIntegerRaster(std::FILE* file, const std::string& path, RasterShape shape,
-                              unsigned maxval) {
+                              unsigned maxval, std::vector<uint16_t>* original16) {
     shape.depth = maxval < 256 ? 8 : 16;
     ImageBuffer image = AllocateRaster(file, path, shape);
     ReadExactly(file, image.pixels.data(), image.pixels.size(), path);
@@ -164,25 +165,28 @@ ImageBuffer ReadIntegerRaster(std::FILE* file, const std::string& path, RasterSh
     }
     const uint8_t* bytes = image.pixels.data();
     uint16_t* samples = image.samples<uint16_t>();
+    if (original16 != nullptr) original16->resize(count);
     for (size_t i = 0; i < count; ++i) {
         unsigned value = (unsigned(bytes[2 * i]) << 8) | bytes[2 * i + 1];
         if (maxval != 65535) {
             if (value > maxval) SampleAboveMaxval(path, value, maxval);
             value = (value * 65535u + maxval / 2) / maxval;
         }
+        if (original16 != nullptr) (*original16)[i] = uint16_t(value);
         samples[i] = HostFromFile16(uint16_t(value));
     }
     return image;
 }
 
-ImageBuffer ReadPgmPpm(std::FILE* file, HeaderReader& header, const std::string& path, bool rgb) {
+ImageBuffer ReadPgmPpm(std::FILE* file, HeaderReader& header, const std::string& path, bool rgb,
+                       std::vector<uint16_t>* original16) {
     RasterShape shape;
     shape.model = rgb ? ColorModel::RGB : ColorModel::Grey;
     shape.width = header.Number("width");
     shape.height = header.Number("height");
     const int64_t maxval = header.Number("maxval");
     CheckMaxval(maxval, path);
-    return ReadIntegerRaster(file, path, shape, unsigned(maxval));
+    return ReadIntegerRaster(file, path, shape, unsigned(maxval), original16);
 }
 
 struct TupleType {
@@ -197,16 +201,21 @@ constexpr TupleType kTupleTypes[] = {
     {"CMYK", ColorModel::CMYK, 0},      {"CMYK_ALPHA", ColorModel::CMYK, 1},
 };
 
-ImageBuffer ReadPam(std::FILE* file, HeaderReader& header, const std::string& path) {
+ImageBuffer ReadPam(std::FILE* file, HeaderReader& header, const std::string& path,
+                    std::vector<uint16_t>* original16) {
     if (!header.Line().empty()) throw ImageFileError::Problem(path, "invalid PAM header");
     int64_t width = -1, height = -1, depth = -1, maxval = -1;
     std::string tupleType;
+    std::set<std::string> seen;
     for (;;) {
         const std::string line = header.Line();
         if (line.empty() || line[0] == '#') continue;
         if (line == "ENDHDR") break;
         const size_t split = line.find_first_of(" \t");
         const std::string keyword = line.substr(0, split);
+        // Which of two values would be meant cannot be told.
+        if (keyword != "TUPLTYPE" && !seen.insert(keyword).second)
+            throw ImageFileError::Problem(path, "PAM header gives " + Printable(keyword) + " twice");
         std::string value;
         if (split != std::string::npos) value = line.substr(line.find_first_not_of(" \t", split));
         if (keyword == "WIDTH") width = header.ParseNumber(value, "width");
@@ -236,7 +245,7 @@ ImageBuffer ReadPam(std::FILE* file, HeaderReader& header, const std::string& pa
         shape.height = height;
         shape.model = type.model;
         shape.alphaChannels = type.alphaChannels;
-        return ReadIntegerRaster(file, path, shape, unsigned(maxval));
+        return ReadIntegerRaster(file, path, shape, unsigned(maxval), original16);
     }
     throw ImageFileError::Problem(path, "unsupported PAM TUPLTYPE '" + Printable(tupleType) + "'");
 }
@@ -271,7 +280,8 @@ ImageBuffer ReadPfm(std::FILE* file, HeaderReader& header, const std::string& pa
 
 }  // namespace
 
-ImageBuffer ReadNetpbm(const std::string& path) {
+ImageBuffer ReadNetpbm(const std::string& path, ImageFileExtras* extras) {
+    std::vector<uint16_t>* original16 = extras != nullptr ? &extras->original16 : nullptr;
     UniqueFile file = OpenForReading(path);
     HeaderReader header(file.get(), path);
     const int first = header.Get();
@@ -279,8 +289,8 @@ ImageBuffer ReadNetpbm(const std::string& path) {
     if (first != 'P') throw ImageFileError::Problem(path, "not a netpbm file");
     if (second >= '1' && second <= '4')
         throw ImageFileError::Problem(path, "plain and bitmap netpbm files (P1 to P4) are not supported");
-    if (second == '5' || second == '6') return ReadPgmPpm(file.get(), header, path, second == '6');
-    if (second == '7') return ReadPam(file.get(), header, path);
+    if (second == '5' || second == '6') return ReadPgmPpm(file.get(), header, path, second == '6', original16);
+    if (second == '7') return ReadPam(file.get(), header, path, original16);
     if (second == 'f' || second == 'F') return ReadPfm(file.get(), header, path, second == 'F');
     throw ImageFileError::Problem(path, "not a netpbm file");
 }

@@ -71,7 +71,7 @@ std::string NetpbmCannotHold(const ImageBuffer& image, NetpbmKind kind) {
 }
 
 void WriteNetpbm(const std::string& path, const ImageBuffer& image, NetpbmKind kind,
-                 const std::string& displayName) {
+                 const std::string& displayName, const std::vector<uint16_t>* original16) {
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
@@ -85,13 +85,21 @@ void WriteNetpbm(const std::string& path, const ImageBuffer& image, NetpbmKind k
     const size_t rowBytes = image.rowBytes();
     const size_t rowSamples = size_t(image.width) * size_t(image.channels());
     std::vector<uint8_t> buffer(image.depth == 8 ? 0 : rowBytes);
+    std::vector<uint16_t> values(image.depth == 16 ? rowSamples : 0);
+    if (original16 != nullptr && (image.depth != 16 || original16->size() != image.sampleCount()))
+        original16 = nullptr;
     for (int32_t fileRow = 0; fileRow < image.height; ++fileRow) {
         if (image.depth == 8) {
             WriteAll(file.get(), image.row(fileRow), rowBytes, displayName);
         } else if (image.depth == 16) {
             const auto* samples = reinterpret_cast<const uint16_t*>(image.row(fileRow));
+            if (original16 != nullptr)
+                FileFromHost16Restoring(samples, original16->data() + size_t(fileRow) * rowSamples,
+                                        values.data(), rowSamples);
+            else
+                FileFromHost16Copy(samples, values.data(), rowSamples);
             for (size_t i = 0; i < rowSamples; ++i) {
-                const uint16_t value = FileFromHost16(samples[i]);
+                const uint16_t value = values[i];
                 buffer[2 * i] = uint8_t(value >> 8);
                 buffer[2 * i + 1] = uint8_t(value & 0xff);
             }

@@ -12,16 +12,19 @@
 #include <string>
 
 #include "image/image_buffer.h"
+#include "imagefile/image_metadata.h"
 
 namespace qhost {
 
-// Throws ImageFileError.
-ImageBuffer ReadPng(const std::string& path);
+// Throws ImageFileError. With extras, fills its metadata (but for EXIF, XMP
+// and IPTC) and, for 16-bit images, the file's own samples.
+ImageBuffer ReadPng(const std::string& path, ImageFileExtras* extras = nullptr);
 
 // Why the image cannot be written as PNG, or an empty string.
 std::string PngCannotHold(const ImageBuffer& image);
 
 // Writes the image to path; messages name displayName. Throws ImageFileError.
-void WritePng(const std::string& path, const ImageBuffer& image, const std::string& displayName);
+void WritePng(const std::string& path, const ImageBuffer& image, const std::string& displayName,
+              const ImageWriteOptions& options = {});
 
 }  // namespace qhost

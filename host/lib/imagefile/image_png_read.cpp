@@ -1,6 +1,7 @@
 // Reading PNG files. libpng reports errors by longjmp; the two functions
 // that call setjmp hold only plain data, and everything with a destructor
 // lives in ReadPng, which does not.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,7 @@ bool ReadHeader(PngReadState* state) {
 bool ReadRows(PngReadState* state, png_bytepp rows) {
     if (setjmp(png_jmpbuf(state->png))) return false;
     png_read_image(state->png, rows);
-    png_read_end(state->png, nullptr);
+    png_read_end(state->png, state->info);  // text chunks after the image data too
     return true;
 }
 
@@ -98,6 +99,57 @@ struct PngReadGuard {
     }
 };
 
+bool CarriedElsewhere(const std::string& keyword) {
+    // XMP and the raw profiles other programs store EXIF and IPTC in are
+    // read as metadata and written anew.
+    return keyword == "XML:com.adobe.xmp" || keyword.compare(0, 17, "Raw profile type ") == 0;
+}
+
+// The chunks libpng holds once the whole file is read: profile, rendering
+// hints, resolution and text.
+void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata& metadata) {
+    png_charp name = nullptr;
+    int method = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileBytes = 0;
+    if (png_get_iCCP(png, info, &name, &method, &profile, &profileBytes) && profile != nullptr)
+        metadata.iccProfile.assign(profile, profile + profileBytes);
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent)) metadata.srgbIntent = intent;
+    double gamma = 0;
+    if (png_get_gAMA(png, info, &gamma)) metadata.gamma = gamma;
+    std::array<double, 8> c{};
+    if (png_get_cHRM(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]))
+        metadata.chromaticities = c;
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) && x > 0 && y > 0) {
+        // Pixels per metre, kept per centimetre so that they come back
+        // exactly; without a unit, only the aspect ratio.
+        if (unit == PNG_RESOLUTION_METER)
+            metadata.resolution = ImageResolution{x / 100.0, y / 100.0, ResolutionUnit::Centimetre};
+        else
+            metadata.resolution = ImageResolution{double(x), double(y), ResolutionUnit::None};
+    }
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        const png_text& t = text[i];
+        if (t.key == nullptr || CarriedElsewhere(t.key)) continue;
+        ImageMetadata::Text entry;
+        entry.keyword = t.key;
+        entry.text.assign(t.text != nullptr ? t.text : "", t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
+        entry.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt || t.compression == PNG_ITXT_COMPRESSION_zTXt;
+        entry.international = t.compression >= PNG_ITXT_COMPRESSION_NONE;
+        if (entry.international) {
+            entry.language = t.lang != nullptr ? t.lang : "";
+            entry.translatedKeyword = t.lang_key != nullptr ? t.lang_key : "";
+        }
+        metadata.pngText.push_back(std::move(entry));
+    }
+}
+
 [[noreturn]] void Fail(const PngReadState& state, const std::string& path) {
     if (state.truncated) throw ImageFileError::Truncated(path);
     if (state.readFailed) throw ImageFileError::System("read", path, state.readErrno);
@@ -106,7 +158,7 @@ struct PngReadGuard {
 
 }  // namespace
 
-ImageBuffer ReadPng(const std::string& path) {
+ImageBuffer ReadPng(const std::string& path, ImageFileExtras* extras) {
     UniqueFile file = OpenForReading(path);
     const int64_t fileSize = RemainingBytes(file.get());
     PngReadState state;
@@ -141,6 +193,11 @@ ImageBuffer ReadPng(const std::string& path) {
     std::vector<png_bytep> rows(size_t(image.height));
     for (int32_t y = 0; y < image.height; ++y) rows[size_t(y)] = image.row(y);
     if (!ReadRows(&state, rows.data())) Fail(state, path);
+    if (extras != nullptr) {
+        ReadPngMetadata(state.png, state.info, extras->metadata);
+        if (image.depth == 16)
+            extras->original16.assign(image.samples<uint16_t>(), image.samples<uint16_t>() + image.sampleCount());
+    }
     if (image.depth == 16) HostFromFile16InPlace(image.samples<uint16_t>(), image.sampleCount());
     return image;
 }

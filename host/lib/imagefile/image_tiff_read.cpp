@@ -124,8 +124,11 @@ TiffLayout ReadLayout(TIFF* tif, const std::string& path) {
 }
 
 // File samples to host samples, in place: 16-bit values mapped to
-// 0..32768, CIELab's signed a* and b* moved to offset form first.
-void ConvertToHost(const TiffLayout& layout, const ImageBuffer& image, uint8_t* bytes, size_t count) {
+// 0..32768, CIELab's signed a* and b* moved to offset form first. With
+// original16, the 16-bit file values (in offset form) are kept there at the
+// samples' own positions first.
+void ConvertToHost(const TiffLayout& layout, const ImageBuffer& image, uint8_t* bytes, size_t count,
+                   std::vector<uint16_t>* original16) {
     const size_t channels = size_t(image.channels());
     if (image.depth == 8 && layout.signedAB) {
         for (size_t i = 0; i < count; i += channels) {
@@ -140,12 +143,16 @@ void ConvertToHost(const TiffLayout& layout, const ImageBuffer& image, uint8_t* 
                 samples[i + 2] ^= 0x8000;
             }
         }
+        if (original16 != nullptr) {
+            const size_t first = size_t(bytes - image.pixels.data()) / 2;
+            std::memcpy(original16->data() + first, samples, count * 2);
+        }
         HostFromFile16InPlace(samples, count);
     }
 }
 
-void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
-    ConvertToHost(layout, image, image.pixels.data(), image.sampleCount());
+void ConvertToHost(const TiffLayout& layout, ImageBuffer& image, std::vector<uint16_t>* original16) {
+    ConvertToHost(layout, image, image.pixels.data(), image.sampleCount(), original16);
 }
 
 // Uncompressed strips in the machine's byte order and the usual bit order
@@ -154,7 +161,8 @@ void ConvertToHost(const TiffLayout& layout, ImageBuffer& image) {
 // of that kind, or its strips are not where and as large as they must be,
 // and libtiff reads it instead.
 bool ReadRawStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, uint32_t rowsPerStrip,
-                   const TiffSession& session, const std::string& path, int64_t fileSize) {
+                   const TiffSession& session, const std::string& path, int64_t fileSize,
+                   std::vector<uint16_t>* original16) {
     uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     if (layout.compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB ||
@@ -173,7 +181,7 @@ bool ReadRawStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, uint
         strips.push_back(read);
     }
     const int64_t failed = ReadStripsInParallel(TIFFFileno(tif), strips, [&](uint8_t* bytes, size_t n) {
-        ConvertToHost(layout, image, bytes, n / image.bytesPerSample());
+        ConvertToHost(layout, image, bytes, n / image.bytesPerSample(), original16);
     });
     if (failed >= 0) {
         const uint32_t row = uint32_t(failed) * rowsPerStrip;
@@ -183,14 +191,15 @@ bool ReadRawStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image, uint
 }
 
 void ReadContiguousStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& image,
-                          const TiffSession& session, const std::string& path, int64_t fileSize) {
+                          const TiffSession& session, const std::string& path, int64_t fileSize,
+                          std::vector<uint16_t>* original16) {
     const size_t rowBytes = image.rowBytes();
     if (uint64_t(TIFFScanlineSize64(tif)) != uint64_t(rowBytes))
         throw session.Failure("unexpected TIFF scanline size");
     uint32_t rowsPerStrip = layout.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout.height);
-    if (ReadRawStrips(tif, layout, image, rowsPerStrip, session, path, fileSize)) return;
+    if (ReadRawStrips(tif, layout, image, rowsPerStrip, session, path, fileSize, original16)) return;
     for (uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, layout.height - row);
         const uint32_t strip = TIFFComputeStrip(tif, row, 0);
@@ -199,7 +208,7 @@ void ReadContiguousStrips(TIFF* tif, const TiffLayout& layout, ImageBuffer& imag
             ChunkFailure(tif, session, path, strip, fileSize);
         // Converted while the strip is still in the cache.
         ConvertToHost(layout, image, image.row(int32_t(row)),
-                      size_t(rows) * size_t(layout.width) * size_t(image.channels()));
+                      size_t(rows) * size_t(layout.width) * size_t(image.channels()), original16);
     }
 }
 
@@ -302,9 +311,66 @@ uint64_t FirstDirectoryOffset(std::FILE* file) {
     return offset;
 }
 
+// Every strip or tile the image needs must hold data and lie within the
+// file. A directory whose offsets and counts are too few for its strips
+// leaves libtiff with empty entries at offset 0, which it would read as
+// image data: the file's own header.
+void CheckChunks(TIFF* tif, const std::string& path, int64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const char* kind = tiled ? "tile" : "strip";
+    for (uint32_t i = 0; i < chunks; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const uint64_t count = TIFFGetStrileByteCount(tif, i);
+        if (count == 0 || offset < 8)
+            throw ImageFileError::Problem(
+                path, "malformed TIFF: " + std::string(kind) + " " + std::to_string(i + 1) + " of " +
+                          std::to_string(chunks) + " has no data (too few " + kind + " offsets or counts)");
+        if (fileSize >= 0 && (offset > uint64_t(fileSize) || count > uint64_t(fileSize) - offset))
+            throw ImageFileError::Truncated(path);
+    }
+}
+
+// The colour profile, resolution, chromaticities and compression of the
+// directory being read.
+void ReadTiffMetadata(TIFF* tif, const TiffLayout& layout, ImageMetadata& metadata) {
+    uint32_t iccBytes = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccBytes, &icc) && icc != nullptr && iccBytes > 0)
+        metadata.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccBytes);
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) &&
+        x > 0 && y > 0) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        ImageResolution resolution{x, y, ResolutionUnit::Inch};
+        if (unit == RESUNIT_NONE) resolution.unit = ResolutionUnit::None;
+        if (unit == RESUNIT_CENTIMETER) resolution.unit = ResolutionUnit::Centimetre;
+        metadata.resolution = resolution;
+    }
+    float* white = nullptr;
+    float* primaries = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white != nullptr &&
+        TIFFGetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, &primaries) && primaries != nullptr) {
+        metadata.chromaticities = std::array<double, 8>{white[0],     white[1],     primaries[0],
+                                                        primaries[1], primaries[2], primaries[3],
+                                                        primaries[4], primaries[5]};
+    }
+    switch (layout.compression) {
+        case COMPRESSION_NONE: metadata.tiffCompression = TiffCompression::None; break;
+        case COMPRESSION_LZW: metadata.tiffCompression = TiffCompression::LZW; break;
+        default: metadata.tiffCompression = TiffCompression::Deflate; break;  // JPEG and others too
+    }
+    uint16_t predictor = PREDICTOR_NONE;
+    if (layout.compression == COMPRESSION_LZW || layout.compression == COMPRESSION_ADOBE_DEFLATE ||
+        layout.compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    metadata.tiffPredictor = predictor;
+}
+
 }  // namespace
 
-ImageBuffer ReadTiff(const std::string& path) {
+ImageBuffer ReadTiff(const std::string& path, ImageFileExtras* extras) {
     int64_t fileSize = -1;
     uint64_t firstDirectory = 0;
     {
@@ -320,6 +386,13 @@ ImageBuffer ReadTiff(const std::string& path) {
         throw session.Failure("not a readable TIFF file");
     }
     TIFF* t = tif.get();
+    // Only one image is written back: a file of several pages is refused
+    // rather than have pages lost.
+    const tdir_t pages = TIFFNumberOfDirectories(t);
+    if (pages > 1)
+        throw ImageFileError::Problem(path, "the TIFF file holds " + std::to_string(pages) +
+                                                " pages; only single-page files can be filtered");
+    if (!TIFFSetDirectory(t, 0)) throw session.Failure("not a readable TIFF file");
     const TiffLayout layout = ReadLayout(t, path);
     const int alphaChannels = layout.samplesPerPixel - ColorChannelsOf(layout.model);
     if (layout.width == 0 || layout.height == 0)
@@ -336,16 +409,26 @@ ImageBuffer ReadTiff(const std::string& path) {
         throw ImageFileError::Problem(path, "unsupported TIFF compression " +
                                                 std::to_string(layout.compression));
 
+    CheckChunks(t, path, fileSize);
+
     ImageBuffer image = MakeImageBuffer(int32_t(layout.width), int32_t(layout.height),
                                         layout.bitsPerSample, layout.model, alphaChannels);
+    std::vector<uint16_t>* original16 = nullptr;
+    if (extras != nullptr) {
+        ReadTiffMetadata(t, layout, extras->metadata);
+        if (image.depth == 16) {
+            extras->original16.resize(image.sampleCount());
+            original16 = &extras->original16;
+        }
+    }
     if (TIFFIsTiled(t)) {
         ReadTiles(t, layout, image, session, path, fileSize);
-        ConvertToHost(layout, image);
+        ConvertToHost(layout, image, original16);
     } else if (layout.planar == PLANARCONFIG_SEPARATE) {
         ReadSeparateStrips(t, layout, image, session, path, fileSize);
-        ConvertToHost(layout, image);
+        ConvertToHost(layout, image, original16);
     } else {
-        ReadContiguousStrips(t, layout, image, session, path, fileSize);
+        ReadContiguousStrips(t, layout, image, session, path, fileSize, original16);
     }
     return image;
 }

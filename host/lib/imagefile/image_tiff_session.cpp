@@ -1,8 +1,13 @@
 #include "imagefile/image_tiff_session.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
+#include <string>
 #include <cstdio>
 #include <mutex>
+
+#include "imagefile/image_temp_file.h"
 
 namespace qhost {
 
@@ -55,10 +60,18 @@ UniqueTiff TiffSession::Open(const std::string& path, const char* mode) {
     if (!options) return UniqueTiff();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), HandleFileError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreFileWarning, nullptr);
+    if (std::strchr(mode, 'r') == nullptr) {
+        // Opening to write creates the file.
+        const std::unique_lock<std::mutex> hold = HoldWhileCreating(path);
+        return UniqueTiff(TIFFOpenExt(path.c_str(), mode, options.get()));
+    }
     return UniqueTiff(TIFFOpenExt(path.c_str(), mode, options.get()));
 }
 
 void TiffSession::Record(const char*, const char* format, va_list args) {
+    // The system's reason for a failed write (a full disk), which libtiff
+    // does not put in its message.
+    const int systemError = errno;
     if (!firstError_.empty()) return;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
@@ -70,6 +83,9 @@ void TiffSession::Record(const char*, const char* format, va_list args) {
     if (!openedPath_.empty() && firstError_.compare(0, prefix.size(), prefix) == 0)
         firstError_.erase(0, prefix.size());
     if (firstError_.empty()) firstError_ = "libtiff error";
+    const bool writeFailed = firstError_.find("rite error") != std::string::npos ||
+                             firstError_.find("rror writing") != std::string::npos;
+    if (writeFailed && systemError != 0) firstError_ += std::string(": ") + std::strerror(systemError);
 }
 
 ImageFileError TiffSession::Failure(const std::string& fallback) const {

@@ -1,6 +1,7 @@
-// Writing TIFF files: contiguous, uncompressed strips of about 256 KiB.
-// Samples the file stores as the host holds them are written straight from
-// the image; the others are converted into a buffer first.
+// Writing TIFF files: contiguous strips of about 256 KiB, uncompressed or
+// compressed. Uncompressed samples the file stores as the host holds them
+// are written straight from the image; the others are converted into a
+// buffer first (libtiff's encoders work on their input in place).
 #if defined(__linux__)
 #include <fcntl.h>
 #endif
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "imagefile/image_depth16.h"
+#include "imagefile/image_embedded_metadata.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_tiff.h"
@@ -41,7 +43,57 @@ uint16_t PhotometricOf(ColorModel model) {
     return PHOTOMETRIC_MINISBLACK;
 }
 
-bool SetFields(TIFF* tif, const ImageBuffer& image, uint32_t rowsPerStrip) {
+struct TiffEncoding {
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t predictor = PREDICTOR_NONE;
+};
+
+// The options' compression, else the input's, else none; compressed data
+// with the input's predictor where it suits the samples, else the usual one
+// for them.
+TiffEncoding EncodingFor(const ImageBuffer& image, const ImageWriteOptions& options) {
+    const ImageMetadata* metadata = options.metadata;
+    std::optional<TiffCompression> chosen = options.compression;
+    if (!chosen && metadata != nullptr) chosen = metadata->tiffCompression;
+    TiffEncoding encoding;
+    switch (chosen.value_or(TiffCompression::None)) {
+        case TiffCompression::None: return encoding;
+        case TiffCompression::LZW: encoding.compression = COMPRESSION_LZW; break;
+        case TiffCompression::Deflate: encoding.compression = COMPRESSION_ADOBE_DEFLATE; break;
+    }
+    const uint16_t usual = image.depth == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL;
+    const uint16_t input = metadata != nullptr ? metadata->tiffPredictor : PREDICTOR_NONE;
+    const bool inputSuits = input == PREDICTOR_HORIZONTAL || (input == PREDICTOR_FLOATINGPOINT && image.depth == 32);
+    encoding.predictor = inputSuits ? input : usual;
+    return encoding;
+}
+
+// The colour profile, resolution and chromaticities the input carried.
+bool SetMetadataFields(TIFF* tif, const ImageMetadata& metadata) {
+    bool ok = true;
+    if (!metadata.iccProfile.empty())
+        ok = ok && TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(metadata.iccProfile.size()),
+                                metadata.iccProfile.data());
+    if (metadata.resolution) {
+        const ImageResolution& r = *metadata.resolution;
+        const uint16_t unit = r.unit == ResolutionUnit::None         ? RESUNIT_NONE
+                              : r.unit == ResolutionUnit::Centimetre ? RESUNIT_CENTIMETER
+                                                                     : RESUNIT_INCH;
+        ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(r.x)) &&
+             TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(r.y)) &&
+             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+    }
+    if (metadata.chromaticities) {
+        const std::array<double, 8>& c = *metadata.chromaticities;
+        float white[2] = {float(c[0]), float(c[1])};
+        float primaries[6] = {float(c[2]), float(c[3]), float(c[4]), float(c[5]), float(c[6]), float(c[7])};
+        ok = ok && TIFFSetField(tif, TIFFTAG_WHITEPOINT, white) &&
+             TIFFSetField(tif, TIFFTAG_PRIMARYCHROMATICITIES, primaries);
+    }
+    return ok;
+}
+
+bool SetFields(TIFF* tif, const ImageBuffer& image, uint32_t rowsPerStrip, const TiffEncoding& encoding) {
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
               TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels())) &&
@@ -50,8 +102,10 @@ bool SetFields(TIFF* tif, const ImageBuffer& image, uint32_t rowsPerStrip) {
                            uint16_t(image.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT)) &&
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricOf(image.model)) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG)) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE)) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, encoding.compression) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    if (ok && encoding.predictor != PREDICTOR_NONE)
+        ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, encoding.predictor);
     if (ok && image.model == ColorModel::CMYK)
         ok = TIFFSetField(tif, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
     if (ok && image.alphaChannels > 0) {
@@ -95,15 +149,21 @@ bool SamplesAsHeld(const ImageBuffer& image) {
     return image.depth == 32 || (image.depth == 8 && image.model != ColorModel::Lab);
 }
 
-// Rows of host samples in the file's representation.
-void ToFileRows(const ImageBuffer& image, int32_t y, uint32_t rows, std::vector<uint8_t>& out) {
+// Rows of host samples in the file's representation; 16-bit samples the
+// filter left as they were read take their original file values.
+void ToFileRows(const ImageBuffer& image, int32_t y, uint32_t rows, std::vector<uint8_t>& out,
+                const std::vector<uint16_t>* original16) {
     const size_t samples = size_t(image.width) * size_t(image.channels()) * rows;
     const size_t channels = size_t(image.channels());
     const bool lab = image.model == ColorModel::Lab;
     if (image.depth == 16) {
         const auto* from = reinterpret_cast<const uint16_t*>(image.row(y));
         auto* to = reinterpret_cast<uint16_t*>(out.data());
-        FileFromHost16Copy(from, to, samples);
+        if (original16 != nullptr)
+            FileFromHost16Restoring(from, original16->data() + size_t(y) * size_t(image.width) * channels,
+                                    to, samples);
+        else
+            FileFromHost16Copy(from, to, samples);
         if (lab) {
             for (size_t i = 0; i < samples; i += channels) {
                 to[i + 1] ^= 0x8000;
@@ -130,7 +190,7 @@ std::string TiffCannotHold(const ImageBuffer& image) {
 }
 
 void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
-               const RowGate* ready) {
+               const RowGate* ready, const ImageWriteOptions& options) {
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
@@ -139,17 +199,25 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     { UniqueFile probe = OpenForWriting(path, displayName); }  // a clear message when the folder refuses
 
     TiffSession session(displayName);
-    UniqueTiff tif = session.Open(path, image.pixels.size() >= kBigTiffThreshold ? "w8" : "w");
+    const bool big = image.pixels.size() >= kBigTiffThreshold;
+    UniqueTiff tif = session.Open(path, big ? "w8" : "w");
     if (!tif) throw session.Failure("cannot create TIFF file");
     const uint32_t rowsPerStrip = RowsPerStrip(image);
-    if (!SetFields(tif.get(), image, rowsPerStrip)) throw session.Failure("cannot set TIFF fields");
+    const TiffEncoding encoding = EncodingFor(image, options);
+    if (!SetFields(tif.get(), image, rowsPerStrip, encoding) ||
+        (options.metadata != nullptr && !SetMetadataFields(tif.get(), *options.metadata)))
+        throw session.Failure("cannot set TIFF fields");
+    const std::vector<uint16_t>* original16 =
+        options.original16 != nullptr && options.original16->size() == image.sampleCount() && image.depth == 16
+            ? options.original16
+            : nullptr;
 
     // Uncompressed strips in the machine's byte order are their own
     // encoding: they go to the file as they are, without libtiff's copy.
     // Samples the file stores otherwise are converted a group of strips at
     // a time, the next group on another thread while this one is written.
     TIFF* t = tif.get();
-    const bool raw = !TIFFIsByteSwapped(t);
+    const bool raw = !TIFFIsByteSwapped(t) && encoding.compression == COMPRESSION_NONE;
     const bool direct = raw && SamplesAsHeld(image);
     const uint32_t height = uint32_t(image.height);
     const uint32_t groupRows = uint32_t(std::min<uint64_t>(uint64_t(rowsPerStrip) * kStripsPerGroup, height));
@@ -159,10 +227,10 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     auto waitFor = [ready](uint32_t rows) {
         if (ready != nullptr) ready->WaitFor(int32_t(rows));
     };
-    auto convert = [&image, &waitFor, groupRows, height](uint32_t y, std::vector<uint8_t>* into) {
+    auto convert = [&image, &waitFor, groupRows, height, original16](uint32_t y, std::vector<uint8_t>* into) {
         const uint32_t rows = std::min(groupRows, height - y);
         waitFor(y + rows);
-        ToFileRows(image, int32_t(y), rows, *into);
+        ToFileRows(image, int32_t(y), rows, *into, original16);
     };
     if (!direct) convert(0, &groups[0]);
     uint64_t sinceWriteback = 0;
@@ -192,6 +260,13 @@ void WriteTiff(const std::string& path, const ImageBuffer& image, const std::str
     if (!TIFFFlush(tif.get())) throw session.Failure("cannot write image data");
     tif.reset();
     if (!session.firstError().empty()) throw session.Failure({});
+    // exiv2 does not write BigTIFF: such a file goes without EXIF, XMP and
+    // IPTC rather than not at all, and the caller is told.
+    if (options.metadata == nullptr) return;
+    if (!big)
+        WriteEmbeddedMetadataToTiff(path, *options.metadata, displayName);
+    else if (options.metadata->carriesExifXmpOrIptc() && options.leftOut)
+        options.leftOut("the EXIF, XMP and IPTC cannot be written into a BigTIFF file");
 }
 
 }  // namespace qhost

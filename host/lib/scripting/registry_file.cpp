@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -20,6 +23,7 @@
 #include "scripting/descriptor_text.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_temp_file.h"
+#include "scripting/file_lock.h"
 
 namespace qhost {
 
@@ -110,15 +114,33 @@ std::string TimeStamp() {
     return buf;
 }
 
-// Renames the file to a free "<path>.corrupt-<stamp>[-n]" name; returns the
-// new name, or throws RegistryFileError with the reason.
+// Renames the file to a free "<path>.corrupt-<stamp>[-n]" name, never
+// over an existing file; returns the new name, or throws RegistryFileError
+// with the reason. Called with the registry's lock held.
 std::string MoveAside(const std::string& path) {
     const std::string base = path + ".corrupt-" + TimeStamp();
     for (int n = 1; n <= 100; ++n) {
         const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        std::error_code ec;
-        if (std::filesystem::exists(candidate, ec) || ec) continue;
+#if defined(_WIN32)
+        // Renaming never replaces an existing file here.
         if (std::rename(path.c_str(), candidate.c_str()) == 0) return candidate;
+        if (errno == EEXIST || errno == EACCES) continue;
+#else
+        if (link(path.c_str(), candidate.c_str()) == 0) {
+            if (unlink(path.c_str()) == 0) return candidate;
+            const int error = errno;
+            unlink(candidate.c_str());
+            throw RegistryFileError(std::strerror(error));
+        }
+        if (errno == EEXIST) continue;
+        // File systems without hard links: the name is checked first, and
+        // the lock keeps other runs of the tool from taking it meanwhile.
+        if (errno == EPERM || errno == ENOTSUP) {
+            std::error_code ec;
+            if (std::filesystem::exists(candidate, ec) || ec) continue;
+            if (std::rename(path.c_str(), candidate.c_str()) == 0) return candidate;
+        }
+#endif
         throw RegistryFileError(std::strerror(errno));
     }
     throw RegistryFileError("no free name beside it");
@@ -126,7 +148,18 @@ std::string MoveAside(const std::string& path) {
 
 enum class ReadResult { Read, Missing, Failed };
 
+std::string NotRegular(const std::string& path) {
+    return "registry file " + QuotedPath(path) + " is not a regular file; it is left as it is";
+}
+
+// Reads the whole file. Throws RegistryFileError when the path names
+// something other than a regular file (a device, a pipe, a folder), which
+// is neither read nor ever replaced.
 ReadResult ReadWhole(const std::string& path, std::string& text, std::string& reason) {
+    text.clear();
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) throw RegistryFileError(NotRegular(path));
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -134,7 +167,6 @@ ReadResult ReadWhole(const std::string& path, std::string& text, std::string& re
         reason = std::strerror(errno);
         return ReadResult::Failed;
     }
-    text.clear();
     char buf[65536];
     size_t n = 0;
     // Reading stops just past the largest size accepted.
@@ -150,6 +182,37 @@ ReadResult ReadWhole(const std::string& path, std::string& text, std::string& re
         return ReadResult::Failed;
     }
     return ReadResult::Read;
+#else
+    // Opened without waiting (a pipe would block here) and checked before
+    // a byte is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        reason = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw RegistryFileError(NotRegular(path));
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+        // Reading stops just past the largest size accepted.
+        if (long(text.size()) > kMaxRegistryFileBytes) break;
+    }
+    close(fd);
+    return ReadResult::Read;
+#endif
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -228,39 +291,62 @@ RegistryEntries ParseRegistry(const std::string& text) {
     return result;
 }
 
-RegistryLoad LoadRegistryFile(const std::string& path) {
+RegistryLoad LoadRegistryFile(const std::string& chosenPath) {
     RegistryLoad load;
-    std::string text, reason;
-    switch (ReadWhole(path, text, reason)) {
-        case ReadResult::Missing: return load;
-        case ReadResult::Failed:
-            load.canSave = false;
-            load.warnings.push_back("cannot read registry file " + QuotedPath(path) + " (" + reason +
-                                    "); remembered values are neither used nor saved this time");
-            return load;
-        case ReadResult::Read: break;
-    }
+    std::string path;
     try {
-        if (long(text.size()) > kMaxRegistryFileBytes)
-            throw RegistryFileError("larger than any registry file");
-        load.entries = ParseRegistry(text);
-        return load;
-    } catch (const LaterVersion& e) {
-        load.canSave = false;
-        load.warnings.push_back("registry file " + QuotedPath(path) + ": " + e.what() +
-                                "; it is left as it is and this run's values are not saved");
-        return load;
-    } catch (const RegistryFileError& e) {
-        reason = e.what();
+        path = FollowLinks(chosenPath);
+    } catch (const ImageFileError& e) {
+        throw RegistryFileError(std::string("registry file: ") + e.what());
+    }
+    std::string text, reason;
+    // Runs of the tool at the same moment may all find the file corrupt:
+    // the second pass is made under the lock, so that one of them moves it
+    // aside and the others see what it left.
+    std::unique_ptr<FileLock> lock;
+    for (int pass = 0; pass < 2; ++pass) {
+        switch (ReadWhole(path, text, reason)) {
+            case ReadResult::Missing: return load;
+            case ReadResult::Failed:
+                load.canSave = false;
+                load.warnings.push_back("cannot read registry file " + QuotedPath(chosenPath) + " (" + reason +
+                                        "); remembered values are neither used nor saved this time");
+                return load;
+            case ReadResult::Read: break;
+        }
+        try {
+            if (long(text.size()) > kMaxRegistryFileBytes)
+                throw RegistryFileError("larger than any registry file");
+            load.entries = ParseRegistry(text);
+            return load;
+        } catch (const LaterVersion& e) {
+            load.canSave = false;
+            load.warnings.push_back("registry file " + QuotedPath(chosenPath) + ": " + e.what() +
+                                    "; it is left as it is and this run's values are not saved");
+            return load;
+        } catch (const RegistryFileError& e) {
+            reason = e.what();
+        }
+        if (pass == 0) {
+            try {
+                lock = std::make_unique<FileLock>(path);
+            } catch (const RegistryFileError& e) {
+                load.canSave = false;
+                load.warnings.push_back("registry file " + QuotedPath(chosenPath) + " is corrupt (" + reason +
+                                        ") and could not be moved aside (" + e.what() +
+                                        "); remembered values are neither used nor saved this time");
+                return load;
+            }
+        }
     }
     try {
         load.movedTo = MoveAside(path);
-        load.warnings.push_back("registry file " + QuotedPath(path) + " is corrupt (" + reason +
+        load.warnings.push_back("registry file " + QuotedPath(chosenPath) + " is corrupt (" + reason +
                                 "); moved it to " + QuotedPath(load.movedTo) +
                                 " and started from an empty registry");
     } catch (const RegistryFileError& e) {
         load.canSave = false;
-        load.warnings.push_back("registry file " + QuotedPath(path) + " is corrupt (" + reason +
+        load.warnings.push_back("registry file " + QuotedPath(chosenPath) + " is corrupt (" + reason +
                                 ") and could not be moved aside (" + e.what() +
                                 "); remembered values are neither used nor saved this time");
     }
@@ -296,6 +382,9 @@ void SaveRegistryFile(const std::string& path, const RegistryEntries& entries) {
     }
     try {
         TemporaryFile temporary = TemporaryFile::CreateBeside(path);
+        // A run moving a corrupt file aside holds the lock: the new file is
+        // never put where it is about to move the old one from.
+        const FileLock lock(temporary.resolvedTarget());
         {
             std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
             out << text;

@@ -21,8 +21,12 @@
 //   }
 //
 // The file is replaced atomically (a temporary file beside it, renamed
-// over it). A file that cannot be understood is moved aside, never
-// overwritten.
+// over it); a symbolic link keeps pointing at it. A file that cannot be
+// understood is moved aside, never overwritten. A path that names anything
+// but a regular file (a device, a pipe, a folder) is refused: never read,
+// moved or replaced. Moving aside and replacing are done under a lock, so
+// that runs at the same moment neither move a good file aside nor lose a
+// corrupt one.
 #pragma once
 
 #include <map>
@@ -63,17 +67,18 @@ struct RegistryLoad {
 // Reads the file. A missing file is an empty registry. A corrupt file is
 // renamed to "<path>.corrupt-<date>-<time>" with a warning and the
 // registry starts empty; a file of a later format version, or one that
-// cannot be read, is left alone with a warning and canSave false.
+// cannot be read, is left alone with a warning and canSave false. Throws
+// RegistryFileError for a path that is not a regular file.
 RegistryLoad LoadRegistryFile(const std::string& path);
 
 // The file's entries as they are, changing nothing: none when there is no
 // file. Throws RegistryFileError naming the file when it cannot be read or
-// understood.
+// understood, or is not a regular file.
 std::optional<RegistryEntries> PeekRegistryFile(const std::string& path);
 
 // Writes the persistent entries to a temporary file beside the target,
-// creating the folder when needed, and renames it over the target. Throws
-// RegistryFileError with a one-line message.
+// creating the folder when needed, and renames it over the target (over
+// the file a link names). Throws RegistryFileError with a one-line message.
 void SaveRegistryFile(const std::string& path, const RegistryEntries& entries);
 
 // Whether two sets of entries hold the same persistent entries.
