@@ -31,7 +31,15 @@ using qhost::ColorModel;
 
 const ParameterValues kFileValues = {{1.4, 7.5, 0.5, 1.8, 0.25, 0.3, 0.6, 0.1}};
 
-std::string SettingsPath(const std::string& name) { return testing::TempDir() + "dialog_" + name + ".qvz"; }
+// A file of the running test's own: CTest runs the builds' variants of a
+// test side by side.
+std::string SettingsPath(const std::string& name) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : test)
+        if (c == '/') c = '_';
+    return testing::TempDir() + "dialog_" + test + "_" + name + ".qvz";
+}
 
 // A settings file holding values (and the flag 1).
 void WriteSettings(const std::string& path, ParameterValues values) {
