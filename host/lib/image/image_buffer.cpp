@@ -1,6 +1,7 @@
 #include "image/image_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -44,8 +45,10 @@ uint64_t ImageByteSize(int64_t width, int64_t height, int depth, int channels) {
     return uint64_t(width) * uint64_t(height) * uint64_t(channels) * uint64_t(depth / 8);
 }
 
-std::string ImageLayoutProblem(int64_t width, int64_t height, int depth, ColorModel model,
-                               int alphaChannels) {
+namespace {
+
+std::string LayoutProblem(int64_t width, int64_t height, int depth, ColorModel model, int alphaChannels,
+                          uint64_t limit) {
     if (width <= 0 || height <= 0)
         return "image size " + std::to_string(width) + " x " + std::to_string(height) +
                " is empty or negative";
@@ -61,12 +64,29 @@ std::string ImageLayoutProblem(int64_t width, int64_t height, int depth, ColorMo
                " is too large";
     const uint64_t area = uint64_t(width) * uint64_t(height);
     const uint64_t perPixel = uint64_t(channels) * uint64_t(depth / 8);
-    if (area > kMaxImageBytes / perPixel) {
+    if (area > limit / perPixel) {
         const long double bytes = (long double)area * (long double)perPixel;
         return "image of " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels needs " + SizeText(uint64_t(std::min<long double>(bytes, 1.8e19L))) +
-               ", more than the " + SizeText(kMaxImageBytes) + " limit";
+               ", more than the " + SizeText(limit) + " limit";
     }
+    return {};
+}
+
+}  // namespace
+
+std::string ImageLayoutProblem(int64_t width, int64_t height, int depth, ColorModel model,
+                               int alphaChannels) {
+    return LayoutProblem(width, height, depth, model, alphaChannels, kMaxImageBytes);
+}
+
+std::string RowLayoutProblem(int64_t width, int64_t height, int depth, ColorModel model, int alphaChannels) {
+    std::string problem = LayoutProblem(width, height, depth, model, alphaChannels, UINT64_MAX);
+    if (!problem.empty()) return problem;
+    const uint64_t rowBytes = ImageByteSize(width, 1, depth, ColorChannelsOf(model) + alphaChannels);
+    if (rowBytes > kMaxRowBytes)
+        return "image rows of " + std::to_string(width) + " pixels need " + SizeText(rowBytes) + " each, more than the " +
+               SizeText(kMaxRowBytes) + " limit";
     return {};
 }
 

@@ -36,6 +36,8 @@ const char* ColorModelName(ColorModel model);
 #define QUILLANTRIX_MAX_IMAGE_BYTES (uint64_t(4) << 30)  // 4 GiB
 #endif
 constexpr uint64_t kMaxImageBytes = QUILLANTRIX_MAX_IMAGE_BYTES;
+// One decoded row of an image read a band at a time may not be larger.
+constexpr uint64_t kMaxRowBytes = kMaxImageBytes / 16;
 
 struct ImageBuffer {
     int32_t width = 0;
@@ -64,6 +66,11 @@ struct ImageBuffer {
 // the decoded size (computed in 64 bits) at most kMaxImageBytes.
 std::string ImageLayoutProblem(int64_t width, int64_t height, int depth, ColorModel model,
                                int alphaChannels);
+
+// As ImageLayoutProblem, but for an image that is never held whole (read,
+// filtered and written a band of rows at a time): no limit on its decoded
+// size, only on the size of one row (kMaxRowBytes).
+std::string RowLayoutProblem(int64_t width, int64_t height, int depth, ColorModel model, int alphaChannels);
 
 // Decoded size in bytes of a valid layout (see ImageLayoutProblem).
 uint64_t ImageByteSize(int64_t width, int64_t height, int depth, int channels);

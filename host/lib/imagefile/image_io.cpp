@@ -124,6 +124,15 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
 
 }  // namespace
 
+ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& shape) {
+    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
+    const std::string layout = RowLayoutProblem(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
+    if (!layout.empty()) throw ImageFileError::Problem(path, "cannot write an invalid image: " + layout);
+    const std::string cannotHold = CannotHold(format, shape);
+    if (!cannotHold.empty()) throw ImageFileError::Problem(path, cannotHold);
+    return format;
+}
+
 ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image) {
     if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string inconsistent = ImageBufferProblem(image);
@@ -245,7 +254,9 @@ bool IsStream(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG && (st.st_mode & S_IFMT) != S_IFDIR;
 }
 
-ImageBuffer ReadImageAs(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
+}  // namespace
+
+ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
     switch (format) {
         case ImageFileFormat::TIFF:
 #if defined(QUILLANTRIX_HAVE_TIFF)
@@ -270,14 +281,12 @@ ImageBuffer ReadImageAs(ImageFileFormat format, const std::string& path, ImageFi
     }
 }
 
-}  // namespace
-
 ImageBuffer ReadImage(const std::string& path) {
     if (IsStream(path)) {
         UniqueFile stream = OpenForReading(path);
         return ReadImageStream(stream.get(), path);
     }
-    return ReadImageAs(DetectImageFileFormat(path), path, nullptr);
+    return ReadImageOfFormat(DetectImageFileFormat(path), path, nullptr);
 }
 
 ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata) {
@@ -286,7 +295,7 @@ ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::str
         return ReadImageStream(stream.get(), path, &extras, unreadMetadata);
     }
     const ImageFileFormat format = DetectImageFileFormat(path);
-    ImageBuffer image = ReadImageAs(format, path, &extras);
+    ImageBuffer image = ReadImageOfFormat(format, path, &extras);
 #if defined(QUILLANTRIX_HAVE_EXIV2)
     if (format == ImageFileFormat::TIFF || format == ImageFileFormat::PNG || format == ImageFileFormat::JPEG) {
         const std::string unread = ReadEmbeddedMetadata(path, extras.metadata);

@@ -41,6 +41,10 @@ ImageFileFormat ImageFileFormatForPath(const std::string& path);
 // device is read once, as a stream.
 ImageBuffer ReadImage(const std::string& path);
 
+// Reads a file of a known format with the format's reader; with extras,
+// what its reader carries besides the pixels (not EXIF, XMP and IPTC).
+ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, ImageFileExtras* extras);
+
 // Reads the image with what the file carries besides: its metadata
 // (EXIF, XMP and IPTC through exiv2 where the build has it) and, for 16-bit
 // images, the file's own samples. Metadata that cannot be parsed is left
@@ -55,6 +59,11 @@ ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::str
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
 // The same for a format chosen by the caller; messages name `path`.
 ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image);
+
+// The same for an image that is written a band of rows at a time: only
+// its shape is looked at (its pixel storage may be empty), and its size is
+// not held against the whole-image limit.
+ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& shape);
 
 // Writes the image to file in the format; messages name displayName. With
 // a gate, the rows are written as they are published there: TIFF strip by

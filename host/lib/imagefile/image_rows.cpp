@@ -1,0 +1,236 @@
+#include "imagefile/image_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "imagefile/image_error.h"
+#include "imagefile/image_format_rows.h"
+#if defined(QUILLANTRIX_HAVE_EXIV2)
+#include "imagefile/image_embedded_metadata.h"
+#endif
+
+namespace qhost {
+
+ImageShape ShapeOf(const ImageBuffer& image) {
+    ImageShape shape;
+    shape.width = image.width;
+    shape.height = image.height;
+    shape.depth = image.depth;
+    shape.model = image.model;
+    shape.alphaChannels = image.alphaChannels;
+    return shape;
+}
+
+ImageBuffer ShapeOnly(const ImageShape& shape) {
+    ImageBuffer image;
+    image.width = shape.width;
+    image.height = shape.height;
+    image.depth = shape.depth;
+    image.model = shape.model;
+    image.colorChannels = shape.colorChannels();
+    image.alphaChannels = shape.alphaChannels;
+    return image;
+}
+
+int32_t RowsPerBand(const ImageShape& shape) {
+    const size_t rowBytes = std::max<size_t>(shape.rowBytes(), 1);
+    const size_t rows = std::max<size_t>((size_t(1) << 20) / rowBytes, 1);
+    return int32_t(std::min<size_t>(rows, size_t(std::max(shape.height, 1))));
+}
+
+std::unique_ptr<ImageRowReader> OpenImageRowReader(ImageFileFormat format, const std::string& path,
+                                                   ImageMetadata* metadata) {
+    switch (format) {
+        case ImageFileFormat::TIFF:
+#if defined(QUILLANTRIX_HAVE_TIFF)
+            return OpenTiffRowReader(path, metadata);
+#else
+            break;
+#endif
+        case ImageFileFormat::PNG:
+#if defined(QUILLANTRIX_HAVE_PNG)
+            return OpenPngRowReader(path, metadata);
+#else
+            break;
+#endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
+            return OpenJpegRowReader(path, metadata);
+#else
+            break;
+#endif
+        default:
+            return OpenNetpbmRowReader(path, metadata);
+    }
+    throw ImageFileError::Problem(path, std::string(ImageFileFormatName(format)) +
+                                            " files are not supported in this build");
+}
+
+std::unique_ptr<ImageRowReader> OpenImageForRows(const std::string& path, ImageMetadata* metadata,
+                                                 std::string* unreadMetadata) {
+    const ImageFileFormat format = DetectImageFileFormat(path);
+    std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(format, path, metadata);
+#if defined(QUILLANTRIX_HAVE_EXIV2)
+    if (metadata != nullptr &&
+        (format == ImageFileFormat::TIFF || format == ImageFileFormat::PNG || format == ImageFileFormat::JPEG)) {
+        const std::string unread = ReadEmbeddedMetadata(path, *metadata);
+        if (unreadMetadata != nullptr) *unreadMetadata = unread;
+    }
+#else
+    (void)unreadMetadata;
+#endif
+    return reader;
+}
+
+std::unique_ptr<ImageRowWriter> CreateImageRowWriter(ImageFileFormat format, const std::string& file,
+                                                     const ImageShape& shape, const std::string& displayName,
+                                                     const ImageWriteOptions& options) {
+    CheckShapeWritableAs(format, displayName, ShapeOnly(shape));
+    switch (format) {
+        case ImageFileFormat::TIFF:
+#if defined(QUILLANTRIX_HAVE_TIFF)
+            return CreateTiffRowWriter(file, shape, displayName, options);
+#else
+            break;
+#endif
+        case ImageFileFormat::PNG:
+#if defined(QUILLANTRIX_HAVE_PNG)
+            return CreatePngRowWriter(file, shape, displayName, options);
+#else
+            break;
+#endif
+        case ImageFileFormat::JPEG:
+#if defined(QUILLANTRIX_HAVE_JPEG)
+            return CreateJpegRowWriter(file, shape, displayName, options);
+#else
+            break;
+#endif
+        default:
+            return CreateNetpbmRowWriter(format, file, shape, displayName, options);
+    }
+    throw ImageFileError::Problem(displayName, std::string(ImageFileFormatName(format)) +
+                                                   " files are not supported in this build");
+}
+
+ImageBuffer ReadAllRows(ImageRowReader& reader, const std::string& displayName, ImageMetadata* metadata,
+                        std::vector<uint16_t>* original16) {
+    const ImageShape& shape = reader.shape();
+    ImageBuffer image;
+    try {
+        image = MakeImageBuffer(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
+    } catch (const std::invalid_argument& e) {
+        throw ImageFileError::Problem(displayName, e.what());
+    }
+    const bool keepOriginals = original16 != nullptr && shape.depth == 16;
+    if (keepOriginals) original16->assign(image.sampleCount(), 0);
+    const int32_t band = RowsPerBand(shape);
+    for (int32_t y = 0; y < shape.height; y += band) {
+        const int32_t rows = std::min(band, shape.height - y);
+        reader.ReadRows(image.row(y), keepOriginals ? original16->data() + size_t(y) * shape.rowSamples() : nullptr,
+                        rows);
+    }
+    reader.Finish(metadata);
+    return image;
+}
+
+void WriteAllRows(ImageRowWriter& writer, const ImageBuffer& image, const std::vector<uint16_t>* original16,
+                  const RowGate* ready) {
+    const ImageShape shape = ShapeOf(image);
+    const bool originals = original16 != nullptr && image.depth == 16 && original16->size() == image.sampleCount();
+    const int32_t band = RowsPerBand(shape);
+    for (int32_t y = 0; y < image.height; y += band) {
+        const int32_t rows = std::min(band, image.height - y);
+        if (ready != nullptr) ready->WaitFor(y + rows);
+        writer.WriteRows(image.row(y), originals ? original16->data() + size_t(y) * shape.rowSamples() : nullptr,
+                         rows);
+    }
+    writer.Finish();
+}
+
+namespace {
+
+class WholeReader final : public ImageRowReader {
+public:
+    WholeReader(ImageBuffer image, std::vector<uint16_t> original16) : image_(std::move(image)), original16_(std::move(original16)) {
+        shape_ = ShapeOf(image_);
+    }
+    void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
+        if (count < 0 || next_ + count > image_.height) throw std::logic_error("rows read past the end of the image");
+        std::memcpy(rows, image_.row(next_), size_t(count) * image_.rowBytes());
+        if (originals != nullptr && !original16_.empty())
+            std::memcpy(originals, original16_.data() + size_t(next_) * shape_.rowSamples(),
+                        size_t(count) * shape_.rowSamples() * sizeof(uint16_t));
+        next_ += count;
+    }
+
+private:
+    ImageBuffer image_;
+    std::vector<uint16_t> original16_;
+    int32_t next_ = 0;
+};
+
+class WholeWriter final : public ImageRowWriter {
+public:
+    WholeWriter(ImageFileFormat format, std::string file, const ImageShape& shape, std::string displayName,
+                const ImageWriteOptions& options)
+        : format_(format), file_(std::move(file)), displayName_(std::move(displayName)), options_(options) {
+        try {
+            image_ = MakeImageBuffer(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
+        } catch (const std::invalid_argument& e) {
+            throw ImageFileError::Problem(displayName_, e.what());
+        }
+        if (shape.depth == 16) original16_.assign(image_.sampleCount(), 0);
+    }
+    void WriteRows(const uint8_t* rows, const uint16_t* originals, int32_t count) override {
+        if (count < 0 || next_ + count > image_.height) throw std::logic_error("rows written past the end of the image");
+        std::memcpy(image_.row(next_), rows, size_t(count) * image_.rowBytes());
+        if (!original16_.empty()) {
+            const size_t samples = size_t(image_.width) * size_t(image_.channels());
+            if (originals != nullptr) {
+                std::memcpy(original16_.data() + size_t(next_) * samples, originals,
+                            size_t(count) * samples * sizeof(uint16_t));
+            } else {
+                // Without originals, the nearest file value: an original
+                // whose host value never matches (odd host values cannot
+                // come from 65535 + 1 halved) is not needed; mark the rows
+                // as having none.
+                anyMissing_ = true;
+            }
+        }
+        next_ += count;
+    }
+    void Finish() override {
+        ImageWriteOptions options = options_;
+        options.original16 = original16_.empty() || anyMissing_ ? nullptr : &original16_;
+        WriteImageAs(format_, file_, image_, displayName_, nullptr, options);
+    }
+
+private:
+    ImageFileFormat format_;
+    std::string file_;
+    std::string displayName_;
+    ImageWriteOptions options_;
+    ImageBuffer image_;
+    std::vector<uint16_t> original16_;
+    bool anyMissing_ = false;
+    int32_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageRowReader> WholeImageRowReader(ImageFileFormat format, const std::string& path,
+                                                    ImageMetadata* metadata) {
+    ImageFileExtras extras;
+    ImageBuffer image = ReadImageOfFormat(format, path, &extras);
+    if (metadata != nullptr) *metadata = std::move(extras.metadata);
+    return std::make_unique<WholeReader>(std::move(image), std::move(extras.original16));
+}
+
+std::unique_ptr<ImageRowWriter> WholeImageRowWriter(ImageFileFormat format, const std::string& file,
+                                                    const ImageShape& shape, const std::string& displayName,
+                                                    const ImageWriteOptions& options) {
+    return std::make_unique<WholeWriter>(format, file, shape, displayName, options);
+}
+
+}  // namespace qhost

@@ -1,0 +1,15 @@
+// TIFF rows: for now through the whole-image reader and writer.
+#include "imagefile/image_format_rows.h"
+
+namespace qhost {
+
+std::unique_ptr<ImageRowReader> OpenTiffRowReader(const std::string& path, ImageMetadata* metadata) {
+    return WholeImageRowReader(ImageFileFormat::TIFF, path, metadata);
+}
+
+std::unique_ptr<ImageRowWriter> CreateTiffRowWriter(const std::string& file, const ImageShape& shape,
+                                                    const std::string& displayName, const ImageWriteOptions& options) {
+    return WholeImageRowWriter(ImageFileFormat::TIFF, file, shape, displayName, options);
+}
+
+}  // namespace qhost
