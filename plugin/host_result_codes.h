@@ -6,6 +6,7 @@
 constexpr OSErr noErr = 0;
 constexpr OSErr errUnknownDescriptorKey = -19;   // a descriptor key nobody reads
 constexpr OSErr memFullErr = -108;               // out of memory
+constexpr OSErr ioErr = -36;                     // a file could not be read or written
 constexpr OSErr userCanceledErr = -128;          // the user stopped or cancelled
 constexpr OSErr errMissingParameter = -1715;     // expected descriptor keys not read
 constexpr OSErr filterBadParameters = -30100;    // a handle or tile size is missing

@@ -9,6 +9,10 @@
 namespace qhost {
 
 namespace {
+
+// What maskData points to between requests: any non-null pointer says the
+// host has a mask; the mask rows themselves come with each request.
+const uint8_t kMaskMarker = 0;
 FilterHost* gActiveHost = nullptr;
 
 std::string RectText(const VRect& r) {
@@ -167,7 +171,7 @@ void FilterHost::setupRecord(Document& doc) {
     r.inHiPlane = r.outHiPlane = -1;
     r.inData = r.outData = nullptr;
     // A host with a selection mask says so through a non-null maskData.
-    r.maskData = doc.hasMask() ? doc.selection->mask.data() : nullptr;
+    r.maskData = doc.hasMask() ? const_cast<uint8_t*>(&kMaskMarker) : nullptr;
     r.inRowBytes = r.outRowBytes = r.maskRowBytes = 0;
     r.isFloating = 0;
     r.haveMask = doc.hasMask() ? 1 : 0;

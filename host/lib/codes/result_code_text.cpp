@@ -10,6 +10,7 @@ std::string ResultCodeMeaning(int32_t code) {
         case noErr: return "success";
         case errUnknownDescriptorKey: return "unknown descriptor key";
         case memFullErr: return "out of memory";
+        case ioErr: return "a file could not be read or written";
         case userCanceledErr: return "cancelled by the user";
         case errMissingParameter: return "missing parameter";
         case filterBadParameters: return "bad parameters (a record or the tile size is missing)";

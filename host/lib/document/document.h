@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "document/row_store.h"
 #include "image/image_buffer.h"
 #include "plugin/host_types.h"
 
@@ -20,10 +22,17 @@ namespace qhost {
 struct Selection {
     VRect bounds{0, 0, 0, 0};
     std::vector<uint8_t> mask;  // empty, or width * height bytes
+    // A mask read as the filter goes, instead of `mask`.
+    std::shared_ptr<MaskRows> maskRows;
+    bool hasMask() const { return !mask.empty() || maskRows != nullptr; }
 };
 
 struct Document {
+    // The image's shape and, unless `rows` is set, its pixels.
     ImageBuffer image;
+    // Where the rows are when the image is not held whole (image.pixels
+    // is then empty).
+    std::shared_ptr<RowStore> rows;
     int16_t mode = 3;
     std::optional<Selection> selection;
 
@@ -36,7 +45,7 @@ struct Document {
     // The rectangle a filter works on: the selection's bounds, or the
     // whole image.
     VRect filterRect() const;
-    bool hasMask() const { return selection && !selection->mask.empty(); }
+    bool hasMask() const { return selection && selection->hasMask(); }
 };
 
 // The host's mode number for a colour model at a depth; -1 when the host

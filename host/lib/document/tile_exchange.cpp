@@ -7,6 +7,8 @@
 
 namespace qhost {
 
+const OSErr TileExchange::kRowsUnavailable = ioErr;
+
 namespace {
 
 constexpr uint8_t kPaddingByte = 0xA5;
@@ -33,7 +35,20 @@ void BlendSamples(float* orig, const float* filtered, int count, int m) {
 }  // namespace
 
 TileExchange::TileExchange(Document& doc, const HostSettings& settings, Accounting& accounting)
-    : doc_(doc), settings_(settings), accounting_(accounting) {}
+    : doc_(doc), settings_(settings), accounting_(accounting) {
+    if (doc_.rows) {
+        rows_ = doc_.rows.get();
+    } else {
+        wholeRows_ = std::make_unique<WholeImageRows>(doc_.image);
+        rows_ = wholeRows_.get();
+    }
+}
+
+const uint8_t* TileExchange::maskRow(int32_t y) const {
+    const Selection& s = *doc_.selection;
+    if (s.maskRows) return s.maskRows->Row(y);
+    return s.mask.data() + size_t(y) * size_t(doc_.width());
+}
 
 int32_t TileExchange::rateFactor(Fixed inputRate) {
     if (inputRate <= 0 || inputRate % kFixedOne != 0) return 0;
@@ -106,8 +121,7 @@ void TileExchange::copyOut(const Request& r, std::vector<uint8_t>& buffer, int32
     const int32_t cols = r.rect.right - r.rect.left;
     buffer.resize(size_t(rows) * size_t(rowBytes));
     for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* src = doc_.image.pixels.data() + size_t(r.rect.top + y) * doc_.rowBytes() +
-                             (size_t(r.rect.left) * planes + size_t(r.lo)) * bps;
+        const uint8_t* src = rows_->Row(r.rect.top + y) + (size_t(r.rect.left) * planes + size_t(r.lo)) * bps;
         uint8_t* dst = buffer.data() + size_t(y) * size_t(rowBytes);
         if (r.lo == 0 && r.hi == planes - 1)
             std::memcpy(dst, src, size_t(cols) * planes * bps);
@@ -139,7 +153,7 @@ void TileExchange::copyOutReduced(const Request& r, int32_t factor, std::vector<
         std::fill(intSums.begin(), intSums.end(), 0);
         std::fill(floatSums.begin(), floatSums.end(), 0.0);
         for (int64_t iy = firstRow; iy < lastRow; ++iy) {
-            const uint8_t* row = doc_.image.pixels.data() + size_t(iy) * doc_.rowBytes();
+            const uint8_t* row = rows_->Row(int32_t(iy));
             if (bps == 1)
                 AccumulateRow<uint8_t>(row, width, planes, r.lo, n, r.rect.left, cols, factor, intSums.data());
             else if (bps == 2)
@@ -201,7 +215,8 @@ void TileExchange::writeBack(const Request& r, const uint8_t* buffer, int32_t ro
     const bool masked = doc_.hasMask();
     for (int32_t y = r.rect.top; y < r.rect.bottom; ++y) {
         const uint8_t* src = buffer + size_t(y - r.rect.top) * size_t(rowBytes);
-        uint8_t* row = doc_.image.pixels.data() + size_t(y) * doc_.rowBytes();
+        uint8_t* row = rows_->Row(y);
+        const uint8_t* maskBytes = masked ? maskRow(y) : nullptr;
         if (!masked && n == planes) {
             std::memcpy(row + size_t(r.rect.left) * planes * bps, src,
                         size_t(r.rect.right - r.rect.left) * planes * bps);
@@ -210,7 +225,7 @@ void TileExchange::writeBack(const Request& r, const uint8_t* buffer, int32_t ro
         for (int32_t x = r.rect.left; x < r.rect.right; ++x) {
             uint8_t* dst = row + (size_t(x) * planes + size_t(r.lo)) * bps;
             const uint8_t* s = src + size_t(x - r.rect.left) * n * bps;
-            int m = masked ? doc_.selection->mask[size_t(y) * size_t(doc_.width()) + size_t(x)] : 255;
+            int m = masked ? maskBytes[x] : 255;
             if (m == 255) {
                 std::memcpy(dst, s, size_t(n) * bps);
             } else if (bps == 1) {
@@ -256,7 +271,40 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     record.outData = nullptr;
     record.maskData = nullptr;
     if (!out.empty() && onOutputTile_) onOutputTile_(out.rect.top);
-    const bool direct = !out.empty() && directOutput(out);
+    Request m{maskRect, 0, 0};
+    const bool wantsMask = doc_.hasMask() && record.haveMask && !m.empty();
+    if (wantsMask && (m.rect.top < 0 || m.rect.left < 0 || m.rect.bottom > doc_.height() || m.rect.right > doc_.width()))
+        return filterBadParameters;
+    // The rows every part of the request covers, made ready at once.
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    auto cover = [&](int64_t t, int64_t b) {
+        top = int32_t(std::min<int64_t>(top, t));
+        bottom = int32_t(std::max<int64_t>(bottom, std::min<int64_t>(b, doc_.height())));
+    };
+    if (!in.empty()) cover(int64_t(in.rect.top) * factor, int64_t(in.rect.bottom) * factor);
+    if (!out.empty()) cover(out.rect.top, out.rect.bottom);
+    if (top < bottom) {
+        problem_ = rows_->Prepare(top, bottom, !out.empty());
+        if (!problem_.empty()) return kRowsUnavailable;
+    }
+    if (doc_.hasMask()) {
+        int32_t maskTop = INT32_MAX, maskBottom = INT32_MIN;
+        if (!out.empty()) {
+            maskTop = out.rect.top;
+            maskBottom = out.rect.bottom;
+        }
+        if (wantsMask) {
+            maskTop = std::min(maskTop, m.rect.top);
+            maskBottom = std::max(maskBottom, m.rect.bottom);
+        }
+        if (maskTop < maskBottom && doc_.selection->maskRows) {
+            problem_ = doc_.selection->maskRows->Prepare(maskTop, maskBottom);
+            if (!problem_.empty()) return kRowsUnavailable;
+        }
+    }
+    uint8_t* block = nullptr;
+    if (!out.empty() && directOutput(out)) block = rows_->Contiguous(out.rect.top, out.rect.bottom);
+    const bool direct = block != nullptr;
     const bool sharedInput = settings_.sharedInputTiles && direct && factor == 1 && !in.empty() &&
                              in.same(out);
     if (!in.empty() && !sharedInput) {
@@ -270,8 +318,7 @@ OSErr TileExchange::Advance(FilterRecord& record) {
     if (direct) {
         if (settings_.restoreOnFailure) journal(out);
         record.outRowBytes = int32_t(doc_.rowBytes());
-        record.outData = doc_.image.pixels.data() + size_t(out.rect.top) * doc_.rowBytes() +
-                         size_t(out.rect.left) * size_t(doc_.planes()) * size_t(doc_.bytesPerSample());
+        record.outData = block + size_t(out.rect.left) * size_t(doc_.planes()) * size_t(doc_.bytesPerSample());
     } else if (!out.empty()) {
         record.outRowBytes = rowBytesFor(out);
         copyOut(out, out_, record.outRowBytes, settings_.rowPadding);
@@ -283,17 +330,12 @@ OSErr TileExchange::Advance(FilterRecord& record) {
         record.inData = record.outData;
         record.inRowBytes = record.outRowBytes;
     }
-    Request m{maskRect, 0, 0};
-    if (doc_.hasMask() && record.haveMask && !m.empty()) {
-        if (m.rect.top < 0 || m.rect.left < 0 || m.rect.bottom > doc_.height() ||
-            m.rect.right > doc_.width())
-            return filterBadParameters;
+    if (wantsMask) {
         const int32_t cols = m.rect.right - m.rect.left;
         record.maskRowBytes = cols;
         mask_.resize(size_t(cols) * size_t(m.rect.bottom - m.rect.top));
         for (int32_t y = m.rect.top; y < m.rect.bottom; ++y)
-            std::memcpy(mask_.data() + size_t(y - m.rect.top) * size_t(cols),
-                        doc_.selection->mask.data() + size_t(y) * size_t(doc_.width()) + size_t(m.rect.left),
+            std::memcpy(mask_.data() + size_t(y - m.rect.top) * size_t(cols), maskRow(y) + size_t(m.rect.left),
                         size_t(cols));
         record.maskData = mask_.data();
     }
@@ -309,7 +351,7 @@ void TileExchange::Undo() {
         const size_t rowBytes = size_t(r.rect.right - r.rect.left) * r.planes() * bps;
         for (int32_t y = r.rect.top; y < r.rect.bottom; ++y) {
             const uint8_t* src = e->original.data() + size_t(y - r.rect.top) * rowBytes;
-            uint8_t* row = doc_.image.pixels.data() + size_t(y) * doc_.rowBytes();
+            uint8_t* row = rows_->Row(y);
             for (int32_t x = r.rect.left; x < r.rect.right; ++x)
                 std::memcpy(row + (size_t(x) * planes + size_t(r.lo)) * bps,
                             src + size_t(x - r.rect.left) * r.planes() * bps,

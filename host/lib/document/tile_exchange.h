@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,12 @@ public:
     // Puts back every pixel written since the start of the run.
     void Undo();
     int tilesDelivered() const { return tilesDelivered_; }
+    // Why the last request failed with kRowsUnavailable.
+    const std::string& problem() const { return problem_; }
+
+    // Advance's result when the document could not make the rows of a
+    // request ready (see problem()).
+    static const OSErr kRowsUnavailable;  // ioErr
 
 private:
     struct Request {
@@ -84,8 +92,12 @@ private:
     void writeBack(const Request& r, const uint8_t* buffer, int32_t rowBytes);
     void journal(const Request& r);
     void checkPadding(const Request& r, const uint8_t* buffer, int32_t rowBytes);
+    const uint8_t* maskRow(int32_t y) const;
 
     Document& doc_;
+    std::unique_ptr<WholeImageRows> wholeRows_;
+    RowStore* rows_ = nullptr;
+    std::string problem_;
     const HostSettings& settings_;
     Accounting& accounting_;
     std::vector<uint8_t> in_;
