@@ -46,13 +46,11 @@ struct OptionsDeleter {
 
 }  // namespace
 
-TiffSession::TiffSession(std::string displayName) : displayName_(std::move(displayName)) {
-    SilenceLibtiff();
-    outer_ = tCurrentSession;
-    tCurrentSession = this;
-}
+TiffSession::TiffSession(std::string displayName) : displayName_(std::move(displayName)) { SilenceLibtiff(); }
 
-TiffSession::~TiffSession() { tCurrentSession = outer_; }
+TiffSession::Active::Active(TiffSession& session) : outer_(tCurrentSession) { tCurrentSession = &session; }
+
+TiffSession::Active::~Active() { tCurrentSession = outer_; }
 
 UniqueTiff TiffSession::Open(const std::string& path, const char* mode) {
     openedPath_ = path;
