@@ -5,6 +5,8 @@
 // when the band holds all of its rows, else into a buffer that the next
 // band takes its first rows from. Samples are converted in place to the
 // host's representation as soon as they are in the caller's rows.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -61,6 +63,9 @@ private:
     uint32_t BandBufferRows() const { return std::min(bandRows_, layout_.height); }
     uint32_t RowsOfBand(uint32_t band) const { return std::min(bandRows_, layout_.height - band * bandRows_); }
     void ToHost(uint8_t* bytes, size_t samples, uint16_t* originals) const;
+    // After a failed read of the strip or tile: the file may have been cut
+    // since it was opened.
+    [[noreturn]] void Failed(uint32_t chunk) const;
 
     std::string path_;
     int64_t fileSize_ = -1;
@@ -250,7 +255,7 @@ void TiffRowReader::ReadRawRows(uint8_t* rows, uint16_t* originals, uint32_t cou
     });
     if (failed >= 0) {
         const uint32_t row = next_ + uint32_t(size_t(pieces[size_t(failed)].destination - rows) / rowBytes);
-        ChunkFailure(t, session_, path_, TIFFComputeStrip(t, row, 0), fileSize_);
+        Failed(TIFFComputeStrip(t, row, 0));
     }
 }
 
@@ -266,7 +271,7 @@ void TiffRowReader::DecodeStrip(uint32_t band, uint8_t* to) {
     TIFF* t = tif_.get();
     const uint32_t strip = TIFFComputeStrip(t, band * bandRows_, 0);
     const tmsize_t wanted = tmsize_t(RowsOfBand(band)) * tmsize_t(shape_.rowBytes());
-    if (TIFFReadEncodedStrip(t, strip, to, wanted) != wanted) ChunkFailure(t, session_, path_, strip, fileSize_);
+    if (TIFFReadEncodedStrip(t, strip, to, wanted) != wanted) Failed(strip);
 }
 
 void TiffRowReader::DecodeSeparateStrips(uint32_t band, uint8_t* to) {
@@ -280,7 +285,7 @@ void TiffRowReader::DecodeSeparateStrips(uint32_t band, uint8_t* to) {
         const uint32_t strip = TIFFComputeStrip(t, band * bandRows_, sample);
         const tmsize_t wanted = tmsize_t(rows) * tmsize_t(planeRowBytes);
         if (TIFFReadEncodedStrip(t, strip, plane_.data(), wanted) != wanted)
-            ChunkFailure(t, session_, path_, strip, fileSize_);
+            Failed(strip);
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* from = plane_.data() + size_t(r) * planeRowBytes;
             uint8_t* row = to + size_t(r) * shape_.rowBytes() + sample * sampleBytes;
@@ -303,7 +308,7 @@ void TiffRowReader::DecodeTiles(uint32_t band, uint8_t* to) {
     for (uint16_t plane = 0; plane < planes; ++plane) {
         for (uint32_t x = 0; x < layout_.width; x += tileWidth_) {
             if (TIFFReadTile(t, tile_.data(), x, y, 0, plane) < 0)
-                ChunkFailure(t, session_, path_, TIFFComputeTile(t, x, y, 0, plane), fileSize_);
+                Failed(TIFFComputeTile(t, x, y, 0, plane));
             const uint32_t columns = std::min(tileWidth_, layout_.width - x);
             for (uint32_t r = 0; r < rows; ++r) {
                 const uint8_t* from = tile_.data() + r * tileRowBytes;
@@ -318,6 +323,12 @@ void TiffRowReader::DecodeTiles(uint32_t band, uint8_t* to) {
             }
         }
     }
+}
+
+void TiffRowReader::Failed(uint32_t chunk) const {
+    struct stat status {};
+    const int64_t size = fstat(TIFFFileno(tif_.get()), &status) == 0 ? int64_t(status.st_size) : fileSize_;
+    ChunkFailure(tif_.get(), session_, path_, chunk, size);
 }
 
 // File samples to host samples, in place: 16-bit values mapped to
