@@ -80,8 +80,9 @@ void WriteInBands(const std::string& path, const ImageBuffer& image, int32_t ban
     writer->Finish();
 }
 
-// File values that the image's samples were read as, except every third
-// sample, which the filter is taken to have changed.
+// File values that the image's samples were read as (one less than the
+// nearest for the lower half), except every third sample, which the filter
+// is taken to have changed.
 std::vector<uint16_t> OriginalsOf(const ImageBuffer& image) {
     std::vector<uint16_t> originals(image.sampleCount());
     const auto* host = reinterpret_cast<const uint16_t*>(image.pixels.data());
@@ -146,6 +147,14 @@ TEST_F(ImageFileTest, TiffWrittenInBandsIsTheWholeImageWritersFile) {
                 WriteInBands(scratch.file("bands.tif"), image, band, options.original16, options);
                 EXPECT_TRUE(ReadBytes(scratch.file("bands.tif")) == expected) << band;
             }
+            // Samples left as they were read are written as their originals.
+            if (originals.empty()) continue;
+            ImageFileExtras written;
+            ReadImageOfFormat(ImageFileFormat::TIFF, scratch.file("bands.tif"), &written);
+            size_t kept = 0;
+            for (size_t i = 0; i < originals.size(); ++i)
+                if (i % 3 != 0) kept += written.original16[i] == originals[i];
+            EXPECT_EQ(kept, originals.size() - (originals.size() + 2) / 3);
         }
     }
 }
