@@ -22,6 +22,9 @@
 // input's predictor); extra channels are marked as unassociated alpha. The
 // colour profile, resolution and chromaticities are written as tags, then
 // EXIF, XMP and IPTC through exiv2.
+//
+// Both go a band of rows at a time (OpenTiffRowReader, CreateTiffRowWriter
+// in image_format_rows.h); the whole-image functions here go through them.
 #pragma once
 
 #include <string>

@@ -11,9 +11,10 @@
 
 namespace qhost {
 
+// A strip, or the part of one that a band of rows needs.
 struct StripRead {
-    uint64_t offset = 0;     // where the strip starts in the file
-    size_t bytes = 0;        // how much of it to read
+    uint64_t offset = 0;     // where the bytes start in the file
+    size_t bytes = 0;        // how many to read
     uint8_t* destination = nullptr;
 };
 
