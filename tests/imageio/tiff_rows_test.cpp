@@ -307,15 +307,12 @@ TEST_F(ImageFileTest, TiffReaderHoldsNoMoreForATallerImage) {
     }
 }
 
-// An image beyond the whole-image limit is refused whole but read a band
-// at a time.
-TEST_F(ImageFileTest, TiffBeyondTheWholeImageLimitIsReadInBands) {
-    const uint32_t side = 70000;  // 4.9 GB of 8-bit greyscale
-    ASSERT_GT(uint64_t(side) * side, kMaxImageBytes);
-    const std::string path = scratch.file("huge.tif");
-    std::vector<uint8_t> row(side);
-    for (uint32_t x = 0; x < side; ++x) row[x] = uint8_t(x / 1000);
-    std::vector<uint8_t> strip = Deflated(row);
+namespace {
+
+// A greyscale image of side x side in Deflate strips of rowsPerStrip rows,
+// each of them the given data.
+void WriteSquareOfStrips(const std::string& path, uint32_t side, uint32_t rowsPerStrip,
+                         const std::vector<uint8_t>& strip) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
@@ -324,10 +321,24 @@ TEST_F(ImageFileTest, TiffBeyondTheWholeImageLimitIsReadInBands) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
-    for (uint32_t s = 0; s < side; ++s)
-        ASSERT_EQ(TIFFWriteRawStrip(tif, s, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    for (uint32_t s = 0; s < (side + rowsPerStrip - 1) / rowsPerStrip; ++s)
+        ASSERT_EQ(TIFFWriteRawStrip(tif, s, const_cast<uint8_t*>(strip.data()), tmsize_t(strip.size())),
+                  tmsize_t(strip.size()));
     TIFFClose(tif);
+}
+
+}  // namespace
+
+// An image beyond the whole-image limit is refused whole but read a band
+// at a time, unless a compressed strip would have to be held beyond it.
+TEST_F(ImageFileTest, TiffBeyondTheWholeImageLimitIsReadInBands) {
+    const uint32_t side = 70000;  // 4.9 GB of 8-bit greyscale
+    ASSERT_GT(uint64_t(side) * side, kMaxImageBytes);
+    const std::string path = scratch.file("huge.tif");
+    std::vector<uint8_t> row(side);
+    for (uint32_t x = 0; x < side; ++x) row[x] = uint8_t(x / 1000);
+    WriteSquareOfStrips(path, side, 1, Deflated(row));
 
     EXPECT_NE(ReadErrorOf(path).find("limit"), std::string::npos) << ReadErrorOf(path);
     const std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(ImageFileFormat::TIFF, path, nullptr);
@@ -338,6 +349,14 @@ TEST_F(ImageFileTest, TiffBeyondTheWholeImageLimitIsReadInBands) {
         EXPECT_EQ(std::memcmp(rows.data() + size_t(r) * side, row.data(), side), 0) << r;
     }
     EXPECT_LE(TiffReaderHeldBytes(*reader), size_t(side));
+
+    const std::string oneStrip = scratch.file("one_strip.tif");
+    WriteSquareOfStrips(oneStrip, side, side, Deflated(row));
+    const std::string message =
+        ErrorOf([&] { OpenImageRowReader(ImageFileFormat::TIFF, oneStrip, nullptr); });
+    EXPECT_NE(message.find("TIFF strips of 70000 rows are too large to be read a band of rows at a time"),
+              std::string::npos)
+        << message;
 }
 
 #endif  // QUILLANTRIX_HAVE_TIFF

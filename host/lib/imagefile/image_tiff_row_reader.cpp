@@ -103,8 +103,9 @@ TiffRowReader::TiffRowReader(const std::string& path, ImageMetadata* metadata, T
         SetUpTiles();
     else
         SetUpStrips();
-    // A band read in part is held whole until its last row is read.
-    if (uint64_t(BandBufferRows()) * shape_.rowBytes() > kMaxImageBytes)
+    // A strip or row of tiles read in part is held whole until its last
+    // row is read (uncompressed strips are read a part at a time).
+    if (data_ != TiffData::RawStrips && uint64_t(BandBufferRows()) * shape_.rowBytes() > kMaxImageBytes)
         throw ImageFileError::Problem(path_, std::string(data_ == TiffData::Tiles ? "TIFF tiles of " : "TIFF strips of ") +
                                                  std::to_string(bandRows_) +
                                                  " rows are too large to be read a band of rows at a time");
