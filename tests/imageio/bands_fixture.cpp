@@ -1,0 +1,127 @@
+#include "bands_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+using namespace qhost;
+
+namespace bands_test {
+
+namespace {
+
+int64_t HeapInUse() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);  // small blocks and mapped ones
+#else
+    return -1;
+#endif
+}
+
+ImageBuffer ShapedLike(const ImageShape& shape) {
+    return MakeImageBuffer(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
+}
+
+}  // namespace
+
+Decoded ReadInBands(const std::string& path, int32_t band) {
+    Decoded decoded;
+    std::unique_ptr<ImageRowReader> reader =
+        OpenImageRowReader(DetectImageFileFormat(path), path, &decoded.metadata);
+    const ImageShape& shape = reader->shape();
+    decoded.image = ShapedLike(shape);
+    if (shape.depth == 16) decoded.originals.assign(decoded.image.sampleCount(), 0);
+    const int32_t step = band > 0 ? band : shape.height;
+    for (int32_t y = 0; y < shape.height; y += step) {
+        const int32_t rows = std::min(step, shape.height - y);
+        reader->ReadRows(decoded.image.row(y),
+                         decoded.originals.empty() ? nullptr : decoded.originals.data() + size_t(y) * shape.rowSamples(),
+                         rows);
+    }
+    reader->Finish(&decoded.metadata);
+    return decoded;
+}
+
+Decoded ReadWhole(const std::string& path) {
+    ImageFileExtras extras;
+    Decoded decoded;
+    decoded.image = ReadImageOfFormat(DetectImageFileFormat(path), path, &extras);
+    decoded.originals = std::move(extras.original16);
+    decoded.metadata = std::move(extras.metadata);
+    return decoded;
+}
+
+::testing::AssertionResult SameDecoding(const Decoded& expected, const Decoded& actual) {
+    const ImageBuffer& a = expected.image;
+    const ImageBuffer& b = actual.image;
+    if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.model != b.model ||
+        a.alphaChannels != b.alphaChannels)
+        return ::testing::AssertionFailure() << "shape " << b.width << "x" << b.height << " depth " << b.depth
+                                             << ", expected " << a.width << "x" << a.height << " depth " << a.depth;
+    for (int32_t y = 0; y < a.height; ++y)
+        if (std::memcmp(a.row(y), b.row(y), a.rowBytes()) != 0) return ::testing::AssertionFailure() << "row " << y << " differs";
+    if (expected.originals != actual.originals) return ::testing::AssertionFailure() << "the originals differ";
+    return ::testing::AssertionSuccess();
+}
+
+void WriteInBands(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
+                  const std::vector<uint16_t>* originals, int32_t band, const ImageWriteOptions& options) {
+    const ImageShape shape = ShapeOf(image);
+    std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(format, path, shape, path, options);
+    const int32_t step = band > 0 ? band : shape.height;
+    for (int32_t y = 0; y < shape.height; y += step) {
+        const int32_t rows = std::min(step, shape.height - y);
+        writer->WriteRows(image.row(y), originals != nullptr ? originals->data() + size_t(y) * shape.rowSamples() : nullptr,
+                          rows);
+    }
+    writer->Finish();
+}
+
+int64_t PeakHeapWhileReading(const std::string& path) {
+    const ImageFileFormat format = DetectImageFileFormat(path);
+    std::vector<uint8_t> band;
+    std::vector<uint16_t> originals;
+    band.reserve(size_t(1) << 20);
+    originals.reserve(size_t(1) << 19);
+    const int64_t before = HeapInUse();
+    if (before < 0) return -1;
+    int64_t peak = 0;
+    {
+        std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(format, path, nullptr);
+        const ImageShape& shape = reader->shape();
+        band.resize(7 * shape.rowBytes());
+        originals.resize(7 * shape.rowSamples());
+        for (int32_t y = 0; y < shape.height; y += 7) {
+            reader->ReadRows(band.data(), originals.data(), std::min(7, shape.height - y));
+            peak = std::max(peak, HeapInUse() - before);
+        }
+        reader->Finish(nullptr);
+        peak = std::max(peak, HeapInUse() - before);
+    }
+    return peak;
+}
+
+int64_t PeakHeapWhileWriting(ImageFileFormat format, const std::string& path, const ImageShape& shape) {
+    ImageShape bandShape = shape;
+    bandShape.height = 7;
+    const ImageBuffer band = ShapedLike(bandShape);
+    const int64_t before = HeapInUse();
+    if (before < 0) return -1;
+    int64_t peak = 0;
+    {
+        std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(format, path, shape, path);
+        for (int32_t y = 0; y < shape.height; y += 7) {
+            writer->WriteRows(band.pixels.data(), nullptr, std::min(7, shape.height - y));
+            peak = std::max(peak, HeapInUse() - before);
+        }
+        writer->Finish();
+    }
+    return peak;
+}
+
+}  // namespace bands_test
