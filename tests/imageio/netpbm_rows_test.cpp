@@ -177,9 +177,10 @@ TEST_F(NetpbmRows, MemoryDoesNotGrowWithTheHeight) {
         }
         if (reading[0] < 0) GTEST_SKIP() << "the C library does not tell how much heap is in use";
         // The tall image is 2 MB and more; the rows a reader or writer
-        // holds, a few kilobytes.
-        EXPECT_LE(reading[1], reading[0] + 1024);
-        EXPECT_LE(writing[1], writing[0] + 1024);
+        // holds, a few kilobytes (and the file buffer, which stdio
+        // allocates at the first transfer, whenever that falls).
+        EXPECT_LE(reading[1], reading[0] + 8 * 1024);
+        EXPECT_LE(writing[1], writing[0] + 8 * 1024);
         EXPECT_LT(reading[1], 64 * 1024);
         EXPECT_LT(writing[1], 64 * 1024);
     }

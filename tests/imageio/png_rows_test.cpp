@@ -243,9 +243,10 @@ TEST_F(PngRows, MemoryDoesNotGrowWithTheHeight) {
     }
     if (reading[0] < 0) GTEST_SKIP() << "the C library does not tell how much heap is in use";
     // The tall image is 2 MB; a reader or writer holds a few rows and the
-    // library's state.
-    EXPECT_LE(reading[1], reading[0] + 1024);
-    EXPECT_LE(writing[1], writing[0] + 1024);
+    // library's state (and the file buffer, which stdio allocates at the
+    // first transfer, whenever that falls).
+    EXPECT_LE(reading[1], reading[0] + 8 * 1024);
+    EXPECT_LE(writing[1], writing[0] + 8 * 1024);
     EXPECT_LT(reading[1], 512 * 1024);
     EXPECT_LT(writing[1], 512 * 1024);
 }
