@@ -99,15 +99,14 @@ public:
     }
 
 private:
-    // The band's rows lie together in the file, the lowest first.
+    // The band's rows lie together in the file, the lowest first: one seek,
+    // then each row read straight to its place.
     void ReadPfmBand(uint8_t* rows, int32_t count, size_t rowBytes) {
         const int64_t firstFileRow = int64_t(shape_.height) - next_ - count;
+        errno = 0;
         if (!SeekFile(file_.get(), rasterStart_ + firstFileRow * int64_t(rowBytes), SEEK_SET))
             throw ImageFileError::System("read", path_, errno);
-        ReadExactly(file_.get(), rows, size_t(count) * rowBytes, path_);
-        for (int32_t top = 0, bottom = count - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(rows + size_t(top) * rowBytes, rows + size_t(top + 1) * rowBytes,
-                             rows + size_t(bottom) * rowBytes);
+        for (int32_t y = count - 1; y >= 0; --y) ReadExactly(file_.get(), rows + size_t(y) * rowBytes, rowBytes, path_);
         if (layout_.swapFloats) SwapFloatBytes(rows, size_t(count) * rowBytes);
     }
 
