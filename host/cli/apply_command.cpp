@@ -20,7 +20,10 @@
 #include "exit_codes.h"
 #include "grade_summary.h"
 #include "imagefile/image_error.h"
+#include "imagefile/image_file.h"
 #include "imagefile/image_io.h"
+#include "imagefile/image_rows.h"
+#include "imagefile/image_stream.h"
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "registry_session.h"
@@ -254,9 +257,13 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
     std::vector<ApplyJob> jobs;
     std::string registryPath;
     std::optional<RegistrySession> registry;
-    std::optional<qhost::ImageBuffer> mask;
+    // A mask that is a pipe or a device is read once, into a spool file
+    // that every file's run reads.
+    std::optional<qhost::TemporaryFile> maskSpool;
+    std::string maskFile = o.mask;
     try {
         if (!o.tile.empty()) ParseTile(o.tile, grade.settings.tileWidth, grade.settings.tileHeight);
+        grade.userTile = !o.tile.empty();
         if (!o.selection.empty()) grade.selection = ParseSelection(o.selection);
         if (!o.selection.empty() && !o.mask.empty()) throw UsageError("--selection and --mask cannot be combined");
         if (!o.format.empty()) {
@@ -283,7 +290,16 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         // work is done.
         registry.emplace(o.registry, o.fresh);
         grade.remembered = registry->entries();
-        if (!o.mask.empty()) mask = qhost::ReadImage(o.mask);
+        if (!o.mask.empty()) {
+            if (qhost::IsStreamPath(o.mask)) {
+                qhost::UniqueFile stream = qhost::OpenForReading(o.mask);
+                maskSpool.emplace(qhost::SpoolStream(stream.get(), o.mask));
+                maskFile = maskSpool->path();
+            }
+            // Refused now if it cannot be read at all; its size and content
+            // are checked against each file.
+            (void)qhost::OpenImageForRows(maskFile, nullptr);
+        }
     } catch (const UsageError& e) {
         std::cerr << "quillantrix: " << e.what() << "\n";
         return kExitUsage;
@@ -325,7 +341,7 @@ int Run(ApplyOptions& o, const ModuleParameters& preloaded, const CLI::App& cmd)
         SetInterruptMessage(written == 0 ? "interrupted; nothing was written"
                                          : "interrupted; " + std::to_string(written) + " of " +
                                                std::to_string(total) + " files were written");
-        const FileResult r = ApplyToFile(module, grade, job, mask, o.mask, *registry, [&](double share) {
+        const FileResult r = ApplyToFile(module, grade, job, maskFile, *registry, [&](double share) {
             bar.Update(int32_t((double(i) + share) * 1000), int32_t(total * 1000));
         });
         if (r.interrupted || r.exitCode == kExitAborted) {

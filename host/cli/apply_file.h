@@ -27,9 +27,9 @@ struct FileResult {
 // writing), from 0 to 1.
 using FileProgress = std::function<void(double)>;
 
-// The mask (already read) applies to every file and must match its size.
+// The mask file (when maskPath is not empty) applies to every file and
+// must match its size; it is read as the filter goes, as the image is.
 FileResult ApplyToFile(const qhost::PluginModule& module, const ApplyGrade& grade, const ApplyJob& job,
-                       const std::optional<qhost::ImageBuffer>& mask, const std::string& maskPath,
-                       RegistrySession& registry, const FileProgress& progress);
+                       const std::string& maskPath, RegistrySession& registry, const FileProgress& progress);
 
 }  // namespace qcli

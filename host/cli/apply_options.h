@@ -59,6 +59,7 @@ struct ApplyGrade {
     std::optional<qhost::ImageFileFormat> format;  // --format, when given
     std::optional<VRect> selection;
     bool trace = false;
+    bool userTile = false;      // --tile: the host offers that tile, not whole rows
     bool recordWanted = false;  // --record: a run whose filter records nothing fails
     // --dialog: the tool's window that owns the filter's dialog (0: no
     // dialog, the run is not interactive).

@@ -1,5 +1,6 @@
 // quillantrix: runs the Quillantrix filter outside an image editor.
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "commands.h"
@@ -41,9 +42,23 @@ int main(int argc, char** argv) {
         std::cerr << "quillantrix: " << e.what() << " (quillantrix --help lists the commands and options)\n";
         return qcli::kExitUsage;
     }
-    for (const qcli::CommandRunner& run : commands) {
-        int code = run();
-        if (code >= 0) return code;
+    // The last resort: a command that fails in a way it did not foresee
+    // still ends with a message (its temporary files gone as the stack
+    // unwinds), never with an abort.
+    try {
+        for (const qcli::CommandRunner& run : commands) {
+            int code = run();
+            if (code >= 0) return code;
+        }
+    } catch (const std::bad_alloc&) {
+        std::cerr << "quillantrix: not enough memory\n";
+        return qcli::kExitFileError;
+    } catch (const std::exception& e) {
+        std::cerr << "quillantrix: " << e.what() << "\n";
+        return qcli::kExitFileError;
+    } catch (...) {
+        std::cerr << "quillantrix: unexpected failure\n";
+        return qcli::kExitFileError;
     }
     return qcli::kExitUsage;
 }

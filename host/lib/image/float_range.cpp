@@ -4,10 +4,13 @@ namespace qhost {
 
 uint64_t PixelsOutsideUnitRange(const ImageBuffer& image) {
     if (image.depth != 32) return 0;
-    const size_t channels = size_t(image.channels());
-    const size_t colour = size_t(image.colorChannels);
-    const size_t pixels = size_t(image.width) * size_t(image.height);
-    const float* samples = image.samples<float>();
+    return PixelsOutsideUnitRange(image.samples<float>(), size_t(image.width) * size_t(image.height),
+                                  image.channels(), image.colorChannels);
+}
+
+uint64_t PixelsOutsideUnitRange(const float* samples, size_t pixels, int channelCount, int colourCount) {
+    const size_t channels = size_t(channelCount);
+    const size_t colour = size_t(colourCount);
     uint64_t outside = 0;
     for (size_t p = 0; p < pixels; ++p) {
         bool out = false;

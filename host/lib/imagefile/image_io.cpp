@@ -245,16 +245,10 @@ ImageFileFormat ImageFileFormatForPath(const std::string& path) {
     throw ImageFileError::Problem(path, named + " (use " + AvailableExtensions() + ")");
 }
 
-namespace {
-
-// A pipe or a device is opened once and read as a stream: it cannot be
-// sniffed and then opened again.
-bool IsStream(const std::string& path) {
+bool IsStreamPath(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG && (st.st_mode & S_IFMT) != S_IFDIR;
 }
-
-}  // namespace
 
 ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
     switch (format) {
@@ -282,7 +276,7 @@ ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, I
 }
 
 ImageBuffer ReadImage(const std::string& path) {
-    if (IsStream(path)) {
+    if (IsStreamPath(path)) {
         UniqueFile stream = OpenForReading(path);
         return ReadImageStream(stream.get(), path);
     }
@@ -290,7 +284,7 @@ ImageBuffer ReadImage(const std::string& path) {
 }
 
 ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata) {
-    if (IsStream(path)) {
+    if (IsStreamPath(path)) {
         UniqueFile stream = OpenForReading(path);
         return ReadImageStream(stream.get(), path, &extras, unreadMetadata);
     }

@@ -37,6 +37,10 @@ ImageFileFormat DetectImageFileFormat(const std::string& path);
 // throws for an unknown extension or a format this build lacks.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
 
+// A pipe or a device: opened once and read as a stream, it cannot be
+// sniffed and then opened again.
+bool IsStreamPath(const std::string& path);
+
 // Reads the image, choosing the format by the file's content. A pipe or a
 // device is read once, as a stream.
 ImageBuffer ReadImage(const std::string& path);

@@ -15,8 +15,6 @@
 
 namespace qhost {
 
-namespace {
-
 void BinaryMode(std::FILE* stream) {
 #if defined(_WIN32)
     _setmode(_fileno(stream), _O_BINARY);
@@ -32,8 +30,6 @@ TemporaryFile SpoolFile(const std::string& displayName) {
     return TemporaryFile::CreateBeside((folder / "quillantrix-spool").string());
 }
 
-// The spool file's name, where a reader or writer put it in a message,
-// becomes the name the user gave.
 ImageFileError Renamed(const ImageFileError& e, const std::string& spool, const std::string& displayName) {
     std::string message = e.what();
     const std::string quoted = QuotedPath(spool);
@@ -42,26 +38,48 @@ ImageFileError Renamed(const ImageFileError& e, const std::string& spool, const 
     return ImageFileError(displayName, message);
 }
 
-}  // namespace
+
+TemporaryFile SpoolStream(std::FILE* stream, const std::string& displayName) {
+    BinaryMode(stream);
+    TemporaryFile spool = SpoolFile(displayName);
+    UniqueFile out = OpenForWriting(spool.path(), spool.path());
+    char buffer[1 << 16];
+    for (;;) {
+        errno = 0;
+        const size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+        if (got > 0) WriteAll(out.get(), buffer, got, spool.path());
+        if (got < sizeof buffer) {
+            if (std::ferror(stream)) throw ImageFileError::System("read", displayName, errno);
+            break;
+        }
+    }
+    CloseAfterWriting(std::move(out), spool.path());
+    return spool;
+}
+
+void CopyFileToStream(const std::string& file, std::FILE* stream, const std::string& displayName) {
+    BinaryMode(stream);
+    UniqueFile in = OpenForReading(file);
+    char buffer[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+        if (got > 0) {
+            errno = 0;
+            if (std::fwrite(buffer, 1, got, stream) != got)
+                throw ImageFileError::System("write", displayName, errno);
+        }
+        if (got < sizeof buffer) {
+            if (std::ferror(in.get())) throw ImageFileError::System("read", file, errno);
+            break;
+        }
+    }
+    errno = 0;
+    if (std::fflush(stream) != 0) throw ImageFileError::System("write", displayName, errno);
+}
 
 ImageBuffer ReadImageStream(std::FILE* stream, const std::string& displayName, ImageFileExtras* extras,
                             std::string* unreadMetadata) {
-    BinaryMode(stream);
-    TemporaryFile spool = SpoolFile(displayName);
-    {
-        UniqueFile out = OpenForWriting(spool.path(), spool.path());
-        char buffer[1 << 16];
-        for (;;) {
-            errno = 0;
-            const size_t got = std::fread(buffer, 1, sizeof buffer, stream);
-            if (got > 0) WriteAll(out.get(), buffer, got, spool.path());
-            if (got < sizeof buffer) {
-                if (std::ferror(stream)) throw ImageFileError::System("read", displayName, errno);
-                break;
-            }
-        }
-        CloseAfterWriting(std::move(out), spool.path());
-    }
+    TemporaryFile spool = SpoolStream(stream, displayName);
     try {
         return extras != nullptr ? ReadImage(spool.path(), *extras, unreadMetadata) : ReadImage(spool.path());
     } catch (const ImageFileError& e) {
@@ -77,23 +95,7 @@ void WriteImageStream(ImageFileFormat format, std::FILE* stream, const ImageBuff
     } catch (const ImageFileError& e) {
         throw Renamed(e, spool.path(), displayName);
     }
-    BinaryMode(stream);
-    UniqueFile in = OpenForReading(spool.path());
-    char buffer[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
-        if (got > 0) {
-            errno = 0;
-            if (std::fwrite(buffer, 1, got, stream) != got)
-                throw ImageFileError::System("write", displayName, errno);
-        }
-        if (got < sizeof buffer) {
-            if (std::ferror(in.get())) throw ImageFileError::System("read", spool.path(), errno);
-            break;
-        }
-    }
-    errno = 0;
-    if (std::fflush(stream) != 0) throw ImageFileError::System("write", displayName, errno);
+    CopyFileToStream(spool.path(), stream, displayName);
 }
 
 }  // namespace qhost
