@@ -161,20 +161,29 @@ public:
     void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
         (void)originals;  // 8-bit samples only
         if (count < 0 || count > shape_.height - next_) throw std::logic_error("rows read past the end of the image");
-        if (!DecodeRows(&state_, rows, shape_.rowBytes(), count) || state_.error.corruptData) Fail(state_, path_);
+        Check(!failed_ && DecodeRows(&state_, rows, shape_.rowBytes(), count));
         next_ += count;
     }
 
     void Finish(ImageMetadata* metadata) override {
         (void)metadata;  // every marker precedes the image data
-        if (!FinishDecoding(&state_) || state_.error.corruptData) Fail(state_, path_);
+        Check(!failed_ && FinishDecoding(&state_));
     }
 
 private:
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    void Check(bool ok) {
+        if (ok && !state_.error.corruptData) return;
+        failed_ = true;
+        Fail(state_, path_);
+    }
+
     std::string path_;
     UniqueFile file_;
     JpegReadHandle state_;
     int32_t next_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace

@@ -171,18 +171,21 @@ public:
         (void)originals;  // 8-bit samples only
         if (count < 0 || count > shape_.height - next_)
             throw std::logic_error("rows written past the end of the image");
-        if (!EncodeRows(&state_, rows, shape_.rowBytes(), count)) Fail();
+        if (failed_ || !EncodeRows(&state_, rows, shape_.rowBytes(), count)) Fail();
         next_ += count;
     }
 
     void Finish() override {
         if (next_ != shape_.height) throw std::logic_error("image finished before its last row");
-        if (!FinishEncoding(&state_)) Fail();
+        if (failed_ || !FinishEncoding(&state_)) Fail();
         CloseAfterWriting(std::move(file_), displayName_);
     }
 
 private:
-    [[noreturn]] void Fail() const {
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    [[noreturn]] void Fail() {
+        failed_ = true;
         if (std::ferror(file_.get())) throw ImageFileError::System("write", displayName_, errno);
         throw ImageFileError::Problem(displayName_, state_.error.message[0] ? state_.error.message
                                                                             : "cannot encode JPEG data");
@@ -194,6 +197,7 @@ private:
     UniqueFile file_;
     JpegWriteHandle state_;
     int32_t next_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace

@@ -2,8 +2,7 @@
 // at open and the raster checked against the file's remaining size; rows are
 // read straight into the caller's band and their samples converted in place.
 // PFM stores its rows bottom to top: a band is read from where it lies (the
-// reader is always given a regular file) and turned over.
-#include <algorithm>
+// reader is always given a regular file, never a pipe), its rows in turn.
 #include <cerrno>
 #include <stdexcept>
 #include <utility>

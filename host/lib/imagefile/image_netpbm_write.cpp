@@ -113,16 +113,7 @@ public:
 
 private:
     void Write16(const uint16_t* samples, const uint16_t* originals) {
-        const size_t count = shape_.rowSamples();
-        if (originals != nullptr)
-            FileFromHost16Restoring(samples, originals, values_.data(), count);
-        else
-            FileFromHost16Copy(samples, values_.data(), count);
-        for (size_t i = 0; i < count; ++i) {
-            const uint16_t value = values_[i];
-            buffer_[2 * i] = uint8_t(value >> 8);
-            buffer_[2 * i + 1] = uint8_t(value & 0xff);
-        }
+        BigEndianFileRow16(samples, originals, values_.data(), buffer_.data(), values_.size());
         WriteAll(file_.get(), buffer_.data(), buffer_.size(), displayName_);
     }
 

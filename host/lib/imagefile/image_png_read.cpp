@@ -1,7 +1,6 @@
 // Reading PNG files a band of rows at a time. libpng reports errors by
 // longjmp; the functions that call setjmp hold only plain data, and
 // everything with a destructor lives outside them.
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -114,7 +113,26 @@ bool CarriedElsewhere(const std::string& keyword) {
     return keyword == "XML:com.adobe.xmp" || keyword.compare(0, 17, "Raw profile type ") == 0;
 }
 
-void ReadPngText(png_structp png, png_infop info, ImageMetadata& metadata);
+// Text chunks but for those carried as XMP, EXIF or IPTC.
+void ReadPngText(png_structp png, png_infop info, ImageMetadata& metadata) {
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        const png_text& t = text[i];
+        if (t.key == nullptr || CarriedElsewhere(t.key)) continue;
+        ImageMetadata::Text entry;
+        entry.keyword = t.key;
+        entry.text.assign(t.text != nullptr ? t.text : "", t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
+        entry.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt || t.compression == PNG_ITXT_COMPRESSION_zTXt;
+        entry.international = t.compression >= PNG_ITXT_COMPRESSION_NONE;
+        if (entry.international) {
+            entry.language = t.lang != nullptr ? t.lang : "";
+            entry.translatedKeyword = t.lang_key != nullptr ? t.lang_key : "";
+        }
+        metadata.pngText.push_back(std::move(entry));
+    }
+}
 
 // The chunks before the image data: profile, rendering hints, resolution
 // and text.
@@ -143,27 +161,6 @@ void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata& metadata) {
             metadata.resolution = ImageResolution{double(x), double(y), ResolutionUnit::None};
     }
     ReadPngText(png, info, metadata);
-}
-
-// Text chunks but for those carried as XMP, EXIF or IPTC.
-void ReadPngText(png_structp png, png_infop info, ImageMetadata& metadata) {
-    png_textp text = nullptr;
-    int count = 0;
-    png_get_text(png, info, &text, &count);
-    for (int i = 0; i < count; ++i) {
-        const png_text& t = text[i];
-        if (t.key == nullptr || CarriedElsewhere(t.key)) continue;
-        ImageMetadata::Text entry;
-        entry.keyword = t.key;
-        entry.text.assign(t.text != nullptr ? t.text : "", t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
-        entry.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt || t.compression == PNG_ITXT_COMPRESSION_zTXt;
-        entry.international = t.compression >= PNG_ITXT_COMPRESSION_NONE;
-        if (entry.international) {
-            entry.language = t.lang != nullptr ? t.lang : "";
-            entry.translatedKeyword = t.lang_key != nullptr ? t.lang_key : "";
-        }
-        metadata.pngText.push_back(std::move(entry));
-    }
 }
 
 [[noreturn]] void Fail(const PngReadState& state, const std::string& path) {
@@ -231,12 +228,13 @@ public:
 
     void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
         if (count < 0 || count > shape_.height - next_) throw std::logic_error("rows read past the end of the image");
+        Check(!failed_);
         const size_t rowBytes = shape_.rowBytes();
         if (state_.interlaced) {
             DecodeWhole();
             std::memcpy(rows, whole_.data() + size_t(next_) * rowBytes, size_t(count) * rowBytes);
-        } else if (!ReadSomeRows(&state_, rows, rowBytes, count)) {
-            Fail(state_, path_);
+        } else {
+            Check(ReadSomeRows(&state_, rows, rowBytes, count));
         }
         next_ += count;
         if (shape_.depth != 16) return;
@@ -247,7 +245,7 @@ public:
     }
 
     void Finish(ImageMetadata* metadata) override {
-        if (!ReadEnd(&state_)) Fail(state_, path_);
+        Check(!failed_ && ReadEnd(&state_));
         if (metadata != nullptr) ReadPngText(state_.png, state_.endInfo, *metadata);
     }
 
@@ -258,7 +256,15 @@ private:
         whole_.resize(size_t(shape_.height) * rowBytes);
         std::vector<png_bytep> rows(size_t(shape_.height));
         for (size_t y = 0; y < rows.size(); ++y) rows[y] = whole_.data() + y * rowBytes;
-        if (!ReadAllPasses(&state_, rows.data())) Fail(state_, path_);
+        Check(ReadAllPasses(&state_, rows.data()));
+    }
+
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    void Check(bool ok) {
+        if (ok) return;
+        failed_ = true;
+        Fail(state_, path_);
     }
 
     std::string path_;
@@ -266,6 +272,7 @@ private:
     PngReadHandle state_;
     std::vector<uint8_t> whole_;  // interlaced files only
     int32_t next_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace

@@ -255,11 +255,12 @@ public:
         for (int32_t y = 0; y < count; ++y) {
             const uint8_t* row = rows + size_t(y) * rowBytes;
             if (shape_.depth == 16) {
-                BigEndianRow(reinterpret_cast<const uint16_t*>(row),
-                             originals != nullptr ? originals + size_t(y) * samples : nullptr);
+                BigEndianFileRow16(reinterpret_cast<const uint16_t*>(row),
+                                   originals != nullptr ? originals + size_t(y) * samples : nullptr, values_.data(),
+                                   buffer_.data(), samples);
                 row = buffer_.data();
             }
-            if (!WriteOneRow(&state_, const_cast<png_bytep>(row))) Fail();
+            if (failed_ || !WriteOneRow(&state_, const_cast<png_bytep>(row))) Fail();
         }
         next_ += count;
     }
@@ -272,25 +273,15 @@ public:
         PngTextList text(m, std::min(wroteText_, m.pngText.size()), !wroteXmp_, !wroteIptc_);
         text.AddTo(trailing);
         if (!wroteExif_) trailing.exif = &m.exif;
-        if (!WriteEnd(&state_, state_.endInfo, &trailing)) Fail();
+        if (failed_ || !WriteEnd(&state_, state_.endInfo, &trailing)) Fail();
         CloseAfterWriting(std::move(file_), displayName_);
     }
 
 private:
-    // File values, most significant byte first, into buffer_.
-    void BigEndianRow(const uint16_t* from, const uint16_t* originals) {
-        const size_t samples = values_.size();
-        if (originals != nullptr)
-            FileFromHost16Restoring(from, originals, values_.data(), samples);
-        else
-            FileFromHost16Copy(from, values_.data(), samples);
-        for (size_t i = 0; i < samples; ++i) {
-            buffer_[2 * i] = png_byte(values_[i] >> 8);
-            buffer_[2 * i + 1] = png_byte(values_[i] & 0xff);
-        }
-    }
-
-    [[noreturn]] void Fail() const {
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    [[noreturn]] void Fail() {
+        failed_ = true;
         if (state_.writeFailed) throw ImageFileError::System("write", displayName_, state_.writeErrno);
         throw ImageFileError::Problem(displayName_, state_.message[0] ? state_.message : "cannot encode PNG data");
     }
@@ -305,6 +296,7 @@ private:
     size_t wroteText_ = 0;
     bool wroteXmp_ = false, wroteIptc_ = false, wroteExif_ = false;
     int32_t next_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace
