@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "imagefile/image_depth16.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -122,6 +124,83 @@ int64_t PeakHeapWhileWriting(ImageFileFormat format, const std::string& path, co
         writer->Finish();
     }
     return peak;
+}
+
+void ExpectBandsReadAsWhole(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        const Decoded whole = ReadWhole(file);
+        for (int32_t band : kBandSizes) {
+            SCOPED_TRACE(file + " in bands of " + std::to_string(band));
+            EXPECT_TRUE(SameDecoding(whole, ReadInBands(file, band)));
+        }
+    }
+}
+
+std::vector<uint8_t> ExpectBandsWrittenAsWhole(ImageFileFormat format, const imageio_test::ScratchFolder& folder,
+                                               const std::string& name, const ImageBuffer& image,
+                                               const ImageWriteOptions& options) {
+    const std::string whole = folder.file("whole_" + name);
+    WriteImageAs(format, whole, image, whole, nullptr, options);
+    const std::vector<uint8_t> expected = imageio_test::ReadBytes(whole);
+    for (int32_t band : kBandSizes) {
+        const std::string banded = folder.file(std::to_string(band) + "_" + name);
+        WriteInBands(format, banded, image, options.original16, band, options);
+        EXPECT_EQ(imageio_test::ReadBytes(banded), expected) << name << " in bands of " << band;
+    }
+    return expected;
+}
+
+std::vector<uint16_t> OtherOriginals(const ImageBuffer& image) {
+    std::vector<uint16_t> originals(image.sampleCount());
+    for (size_t i = 0; i < originals.size(); ++i) {
+        uint16_t host;
+        std::memcpy(&host, image.pixels.data() + 2 * i, 2);
+        const uint16_t nearest = FileFromHost16(host);
+        const uint16_t other = uint16_t(nearest ^ 1);
+        originals[i] = HostFromFile16(other) == host ? other : nearest;
+    }
+    return originals;
+}
+
+std::string FirstFailingBand(const std::string& path, int32_t* firstRow) {
+    std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(DetectImageFileFormat(path), path, nullptr);
+    const ImageShape& shape = reader->shape();
+    std::vector<uint8_t> band(7 * shape.rowBytes());
+    std::vector<uint16_t> originals(7 * shape.rowSamples());
+    for (int32_t y = 0; y < shape.height; y += 7) {
+        *firstRow = y;
+        const std::string error = imageio_test::ErrorOf(
+            [&] { reader->ReadRows(band.data(), originals.data(), std::min(7, shape.height - y)); });
+        if (error != "(no error)") return error;
+    }
+    *firstRow = shape.height;
+    return "(no error)";
+}
+
+void AbandonWriter(ImageFileFormat format, const std::string& path, const ImageBuffer& image, int32_t rows) {
+    std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(format, path, ShapeOf(image), path);
+    writer->WriteRows(image.pixels.data(), nullptr, rows);
+}
+
+bool ExpectHeapIndependentOfHeight(ImageFileFormat format, const imageio_test::ScratchFolder& folder,
+                                   const std::string& extension, const ImageShape& shape, int32_t shortHeight,
+                                   int32_t tallHeight, int64_t bound) {
+    int64_t reading[2] = {}, writing[2] = {};
+    const int32_t heights[2] = {shortHeight, tallHeight};
+    for (int i = 0; i < 2; ++i) {
+        const ImageBuffer image =
+            imageio_test::PatternImage(shape.width, heights[i], shape.depth, shape.model, shape.alphaChannels);
+        const std::string path = folder.file("heap" + std::to_string(i) + "." + extension);
+        WriteImageAs(format, path, image, path);
+        reading[i] = PeakHeapWhileReading(path);
+        writing[i] = PeakHeapWhileWriting(format, path, ShapeOf(image));
+    }
+    if (reading[0] < 0) return false;
+    EXPECT_LE(reading[1], reading[0] + 8 * 1024) << "reading, " << shortHeight << " rows: " << reading[0];
+    EXPECT_LE(writing[1], writing[0] + 8 * 1024) << "writing, " << shortHeight << " rows: " << writing[0];
+    EXPECT_LT(reading[1], bound);
+    EXPECT_LT(writing[1], bound);
+    return true;
 }
 
 }  // namespace bands_test

@@ -61,15 +61,7 @@ TEST_F(JpegRows, ReadInBandsAsWhole) {
     WriteImage(grey, PatternImage(29, 37, 8, ColorModel::Grey, 0));
     WriteImage(rgb, PatternImage(29, 37, 8, ColorModel::RGB, 0));
     WriteProgressive(progressive, PatternImage(29, 37, 8, ColorModel::RGB, 0, 2));
-    for (const std::string& file : {grey, rgb, progressive}) {
-        const Decoded whole = ReadWhole(file);
-        for (int32_t band : kBandSizes) {
-            SCOPED_TRACE(file + " in bands of " + std::to_string(band));
-            const Decoded banded = ReadInBands(file, band);
-            EXPECT_TRUE(SameDecoding(whole, banded));
-            EXPECT_EQ(banded.metadata.jpegQuality, whole.metadata.jpegQuality);
-        }
-    }
+    ExpectBandsReadAsWhole({grey, rgb, progressive});
 }
 
 TEST_F(JpegRows, WriteInBandsTheBytesOfAWholeWrite) {
@@ -84,15 +76,9 @@ TEST_F(JpegRows, WriteInBandsTheBytesOfAWholeWrite) {
         const ImageBuffer image = PatternImage(29, 37, 8, model, 0);
         ImageWriteOptions options;
         options.metadata = &metadata;
-        const std::string whole = scratch.file("whole.jpg");
-        WriteImageAs(ImageFileFormat::JPEG, whole, image, whole, nullptr, options);
-        const std::vector<uint8_t> expected = ReadBytes(whole);
-        for (int32_t band : kBandSizes) {
-            const std::string banded = scratch.file(std::to_string(band) + ".jpg");
-            WriteInBands(ImageFileFormat::JPEG, banded, image, nullptr, band, options);
-            EXPECT_EQ(ReadBytes(banded), expected) << "bands of " << band;
-        }
-        const Decoded read = ReadInBands(whole, 5);
+        const std::string name = std::string(ColorModelName(model)) + ".jpg";
+        ExpectBandsWrittenAsWhole(ImageFileFormat::JPEG, scratch, name, image, options);
+        const Decoded read = ReadInBands(scratch.file("whole_" + name), 5);
         EXPECT_EQ(read.metadata.iccProfile, metadata.iccProfile);
         EXPECT_EQ(read.metadata.jpegQuality, 70);
         EXPECT_TRUE(read.metadata.resolution == metadata.resolution);
@@ -107,47 +93,28 @@ TEST_F(JpegRows, AFileCutInItsScanFailsAtALaterBand) {
     bytes.resize(bytes.size() / 2);
     WriteBytes(path, bytes);
 
-    std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(ImageFileFormat::JPEG, path, nullptr);
-    std::vector<uint8_t> band(7 * ShapeOf(image).rowBytes());
-    reader->ReadRows(band.data(), nullptr, 7);
-    std::string error = "(no error)";
-    int32_t y = 7;
-    for (; y < image.height && error == "(no error)"; y += 7)
-        error = ErrorOf([&] { reader->ReadRows(band.data(), nullptr, std::min(7, image.height - y)); });
+    int32_t firstRow = 0;
+    const std::string error = FirstFailingBand(path, &firstRow);
     EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
-    EXPECT_GT(y, 14);
-    EXPECT_LE(y, image.height);
+    EXPECT_GE(firstRow, 14);
+    EXPECT_LT(firstRow, image.height);
 }
 
 TEST_F(JpegRows, AnUnfinishedWriterLeavesARemovableFile) {
     const ImageBuffer image = PatternImage(64, 64, 8, ColorModel::RGB, 0);
     const std::string path = scratch.file("unfinished.jpg");
-    {
-        std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(ImageFileFormat::JPEG, path, ShapeOf(image), path);
-        writer->WriteRows(image.pixels.data(), nullptr, 40);
-    }
+    AbandonWriter(ImageFileFormat::JPEG, path, image, 40);
     EXPECT_NE(ReadErrorOf(path), "(no error)");
     EXPECT_TRUE(std::filesystem::remove(path));
 }
 
 TEST_F(JpegRows, MemoryDoesNotGrowWithTheHeight) {
-    int64_t reading[2] = {}, writing[2] = {};
-    const int32_t heights[2] = {64, 4096};
-    for (int i = 0; i < 2; ++i) {
-        const ImageBuffer image = PatternImage(64, heights[i], 8, ColorModel::RGB, 0);
-        const std::string path = scratch.file(std::to_string(i) + ".jpg");
-        WriteImage(path, image);
-        reading[i] = PeakHeapWhileReading(path);
-        writing[i] = PeakHeapWhileWriting(ImageFileFormat::JPEG, path, ShapeOf(image));
-    }
-    if (reading[0] < 0) GTEST_SKIP() << "the C library does not tell how much heap is in use";
     // The tall image is 768 kB; a reader or writer holds a row of blocks
-    // and the library's state (and the file buffer, which stdio allocates
-    // at the first transfer, whenever that falls).
-    EXPECT_LE(reading[1], reading[0] + 8 * 1024);
-    EXPECT_LE(writing[1], writing[0] + 8 * 1024);
-    EXPECT_LT(reading[1], 256 * 1024);
-    EXPECT_LT(writing[1], 256 * 1024);
+    // and the library's state.
+    ImageShape shape;
+    shape.width = 64;
+    if (!ExpectHeapIndependentOfHeight(ImageFileFormat::JPEG, scratch, "jpg", shape, 64, 4096, 256 * 1024))
+        GTEST_SKIP() << "the C library does not tell how much heap is in use";
 }
 
 #endif  // QUILLANTRIX_HAVE_JPEG

@@ -65,20 +65,6 @@ std::vector<uint8_t> BigEndianPfm(int32_t width, int32_t height) {
     return file;
 }
 
-// 16-bit originals that the nearest file value would not give back: the
-// other file value each host value is read as, where there is one.
-std::vector<uint16_t> OtherOriginals(const ImageBuffer& image) {
-    std::vector<uint16_t> originals(image.sampleCount());
-    for (size_t i = 0; i < originals.size(); ++i) {
-        uint16_t host;
-        std::memcpy(&host, image.pixels.data() + 2 * i, 2);
-        const uint16_t nearest = FileFromHost16(host);
-        const uint16_t other = nearest % 2 == 0 ? uint16_t(nearest - 1) : uint16_t(nearest + 1);
-        originals[i] = host > 0 && host < 32768 && HostFromFile16(other) == host ? other : nearest;
-    }
-    return originals;
-}
-
 class NetpbmRows : public ImageFileTest {};
 
 }  // namespace
@@ -96,13 +82,7 @@ TEST_F(NetpbmRows, ReadInBandsAsWhole) {
     files.push_back(scratch.file("bigendian.pfm"));
     WriteBytes(files.back(), BigEndianPfm(4, 17));
 
-    for (const std::string& file : files) {
-        const Decoded whole = ReadWhole(file);
-        for (int32_t band : kBandSizes) {
-            SCOPED_TRACE(file + " in bands of " + std::to_string(band));
-            EXPECT_TRUE(SameDecoding(whole, ReadInBands(file, band)));
-        }
-    }
+    ExpectBandsReadAsWhole(files);
     // The big-endian PFM's top row is its last in the file.
     const Decoded pfm = ReadWhole(files.back());
     float topLeft;
@@ -117,17 +97,10 @@ TEST_F(NetpbmRows, WriteInBandsTheBytesOfAWholeWrite) {
         const std::vector<uint16_t> originals = c.depth == 16 ? OtherOriginals(image) : std::vector<uint16_t>();
         ImageWriteOptions options;
         options.original16 = originals.empty() ? nullptr : &originals;
-        const std::string whole = scratch.file(std::string("whole_") + c.name);
-        WriteImageAs(c.format, whole, image, whole, nullptr, options);
-        const std::vector<uint8_t> expected = ReadBytes(whole);
-        for (int32_t band : kBandSizes) {
-            const std::string banded = scratch.file(std::to_string(band) + "_" + c.name);
-            WriteInBands(c.format, banded, image, options.original16, band);
-            EXPECT_EQ(ReadBytes(banded), expected) << "bands of " << band;
-        }
+        ExpectBandsWrittenAsWhole(c.format, scratch, c.name, image, options);
         // The originals come back exactly.
         if (c.depth == 16) {
-            EXPECT_EQ(ReadWhole(whole).originals, originals);
+            EXPECT_EQ(ReadWhole(scratch.file(std::string("whole_") + c.name)).originals, originals);
         }
     }
 }
@@ -138,13 +111,9 @@ TEST_F(NetpbmRows, ABadSampleFailsAtItsBand) {
     raster[15 * 4 + 2] = char(201);
     const std::string path = scratch.file("bad_row.pgm");
     WriteBytes(path, Bytes("P5\n4 30\n200\n" + raster));
-    std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(ImageFileFormat::PGM, path, nullptr);
-    std::vector<uint8_t> band(7 * 4);
-    reader->ReadRows(band.data(), nullptr, 7);
-    reader->ReadRows(band.data(), nullptr, 7);
-    EXPECT_EQ(band[0], uint8_t((100 * 255 + 100) / 200));
-    EXPECT_NE(ErrorOf([&] { reader->ReadRows(band.data(), nullptr, 7); }).find("sample value 201 exceeds maxval 200"),
-              std::string::npos);
+    int32_t firstRow = 0;
+    EXPECT_NE(FirstFailingBand(path, &firstRow).find("sample value 201 exceeds maxval 200"), std::string::npos);
+    EXPECT_EQ(firstRow, 14);
 }
 
 TEST_F(NetpbmRows, AnUnfinishedWriterLeavesARemovableFile) {
@@ -152,10 +121,7 @@ TEST_F(NetpbmRows, AnUnfinishedWriterLeavesARemovableFile) {
         SCOPED_TRACE(c.name);
         const ImageBuffer image = PatternImage(13, 23, c.depth, c.model, c.alpha);
         const std::string path = scratch.file(c.name);
-        {
-            std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(c.format, path, ShapeOf(image), path);
-            writer->WriteRows(image.pixels.data(), nullptr, 10);
-        }
+        AbandonWriter(c.format, path, image, 10);
         if (c.format != ImageFileFormat::PFM) {
             EXPECT_NE(ReadErrorOf(path).find("is truncated"), std::string::npos);
         }
@@ -164,24 +130,15 @@ TEST_F(NetpbmRows, AnUnfinishedWriterLeavesARemovableFile) {
 }
 
 TEST_F(NetpbmRows, MemoryDoesNotGrowWithTheHeight) {
+    // The tall images are 2 MB and more; a reader or writer holds a few
+    // rows.
     for (const NetpbmCase& c : {kCases[3], kCases[8]}) {
         SCOPED_TRACE(c.name);
-        int64_t reading[2] = {}, writing[2] = {};
-        const int32_t heights[2] = {16, 2048};
-        for (int i = 0; i < 2; ++i) {
-            const ImageBuffer image = PatternImage(64, heights[i], c.depth, c.model, c.alpha);
-            const std::string path = scratch.file(std::to_string(i) + c.name);
-            WriteImage(path, image);
-            reading[i] = PeakHeapWhileReading(path);
-            writing[i] = PeakHeapWhileWriting(c.format, path, ShapeOf(image));
-        }
-        if (reading[0] < 0) GTEST_SKIP() << "the C library does not tell how much heap is in use";
-        // The tall image is 2 MB and more; the rows a reader or writer
-        // holds, a few kilobytes (and the file buffer, which stdio
-        // allocates at the first transfer, whenever that falls).
-        EXPECT_LE(reading[1], reading[0] + 8 * 1024);
-        EXPECT_LE(writing[1], writing[0] + 8 * 1024);
-        EXPECT_LT(reading[1], 64 * 1024);
-        EXPECT_LT(writing[1], 64 * 1024);
+        ImageShape shape;
+        shape.width = 64;
+        shape.depth = c.depth;
+        shape.model = c.model;
+        if (!ExpectHeapIndependentOfHeight(c.format, scratch, "pnm", shape, 16, 2048, 64 * 1024))
+            GTEST_SKIP() << "the C library does not tell how much heap is in use";
     }
 }

@@ -118,13 +118,7 @@ TEST_F(PngRows, ReadInBandsAsWhole) {
     files.push_back(scratch.file("palette4.png"));
     ASSERT_TRUE(WriteWithLibpng(files.back(), 13, 23, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, NoiseRows(23, 7)));
 
-    for (const std::string& file : files) {
-        const Decoded whole = ReadWhole(file);
-        for (int32_t band : kBandSizes) {
-            SCOPED_TRACE(file + " in bands of " + std::to_string(band));
-            EXPECT_TRUE(SameDecoding(whole, ReadInBands(file, band)));
-        }
-    }
+    ExpectBandsReadAsWhole(files);
 }
 
 TEST_F(PngRows, WriteInBandsTheBytesOfAWholeWrite) {
@@ -132,33 +126,16 @@ TEST_F(PngRows, WriteInBandsTheBytesOfAWholeWrite) {
     for (const PngCase& c : kCases) {
         SCOPED_TRACE(NameOf(c));
         const ImageBuffer image = PatternImage(13, 23, c.depth, c.model, c.alpha, 3);
-        // Originals one file value off the nearest where that reads the same.
-        std::vector<uint16_t> originals;
-        if (c.depth == 16) {
-            for (size_t i = 0; i < image.sampleCount(); ++i) {
-                uint16_t host;
-                std::memcpy(&host, image.pixels.data() + 2 * i, 2);
-                const uint16_t nearest = FileFromHost16(host);
-                const uint16_t other = uint16_t(nearest ^ 1);
-                originals.push_back(HostFromFile16(other) == host ? other : nearest);
-            }
-        }
+        const std::vector<uint16_t> originals = c.depth == 16 ? OtherOriginals(image) : std::vector<uint16_t>();
         ImageWriteOptions options;
         options.metadata = &metadata;
         options.original16 = originals.empty() ? nullptr : &originals;
-        const std::string whole = scratch.file("whole_" + NameOf(c));
-        WriteImageAs(ImageFileFormat::PNG, whole, image, whole, nullptr, options);
-        const std::vector<uint8_t> expected = ReadBytes(whole);
-        for (int32_t band : kBandSizes) {
-            const std::string banded = scratch.file(std::to_string(band) + "_" + NameOf(c));
-            WriteInBands(ImageFileFormat::PNG, banded, image, options.original16, band, options);
-            EXPECT_EQ(ReadBytes(banded), expected) << "bands of " << band;
-        }
+        const std::vector<uint8_t> expected = ExpectBandsWrittenAsWhole(ImageFileFormat::PNG, scratch, NameOf(c), image, options);
         // Everything known at creation precedes the image data.
         EXPECT_LT(ChunkAt(expected, "tEXt"), ChunkAt(expected, "IDAT"));
         EXPECT_LT(ChunkAt(expected, "eXIf"), ChunkAt(expected, "IDAT"));
         if (c.depth == 16) {
-            EXPECT_EQ(ReadWhole(whole).originals, originals);
+            EXPECT_EQ(ReadWhole(scratch.file("whole_" + NameOf(c))).originals, originals);
         }
     }
 }
@@ -205,50 +182,31 @@ TEST_F(PngRows, AFileCutInItsImageDataFailsAtALaterBand) {
     bytes.resize(bytes.size() / 2);
     WriteBytes(path, bytes);
 
-    std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(ImageFileFormat::PNG, path, nullptr);
-    std::vector<uint8_t> band(7 * ShapeOf(image).rowBytes());
-    reader->ReadRows(band.data(), nullptr, 7);
-    EXPECT_EQ(0, std::memcmp(band.data(), image.pixels.data(), band.size()));
-    std::string error = "(no error)";
-    int32_t y = 7;
-    for (; y < image.height && error == "(no error)"; y += 7)
-        error = ErrorOf([&] { reader->ReadRows(band.data(), nullptr, std::min(7, image.height - y)); });
+    int32_t firstRow = 0;
+    const std::string error = FirstFailingBand(path, &firstRow);
     EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
-    EXPECT_GT(y, 14);
-    EXPECT_LE(y, image.height);
+    EXPECT_GE(firstRow, 14);
+    EXPECT_LT(firstRow, image.height);
 }
 
 TEST_F(PngRows, AnUnfinishedWriterLeavesARemovableFile) {
     const ImageBuffer image = PatternImage(13, 23, 16, ColorModel::RGB, 1);
     const std::string path = scratch.file("unfinished.png");
-    {
-        std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(ImageFileFormat::PNG, path, ShapeOf(image), path);
-        writer->WriteRows(image.pixels.data(), nullptr, 10);
-    }
+    AbandonWriter(ImageFileFormat::PNG, path, image, 10);
     EXPECT_NE(ReadErrorOf(path), "(no error)");
     EXPECT_TRUE(std::filesystem::remove(path));
 }
 
 TEST_F(PngRows, MemoryDoesNotGrowWithTheHeight) {
-    // Both large enough for zlib's full window, which the library shrinks
-    // for smaller images.
-    int64_t reading[2] = {}, writing[2] = {};
-    const int32_t heights[2] = {256, 4096};
-    for (int i = 0; i < 2; ++i) {
-        const ImageBuffer image = PatternImage(64, heights[i], 16, ColorModel::RGB, 1);
-        const std::string path = scratch.file(std::to_string(i) + ".png");
-        WriteImage(path, image);
-        reading[i] = PeakHeapWhileReading(path);
-        writing[i] = PeakHeapWhileWriting(ImageFileFormat::PNG, path, ShapeOf(image));
-    }
-    if (reading[0] < 0) GTEST_SKIP() << "the C library does not tell how much heap is in use";
     // The tall image is 2 MB; a reader or writer holds a few rows and the
-    // library's state (and the file buffer, which stdio allocates at the
-    // first transfer, whenever that falls).
-    EXPECT_LE(reading[1], reading[0] + 8 * 1024);
-    EXPECT_LE(writing[1], writing[0] + 8 * 1024);
-    EXPECT_LT(reading[1], 512 * 1024);
-    EXPECT_LT(writing[1], 512 * 1024);
+    // library's state. Both heights are large enough for zlib's full
+    // window, which the library shrinks for smaller images.
+    ImageShape shape;
+    shape.width = 64;
+    shape.depth = 16;
+    shape.alphaChannels = 1;
+    if (!ExpectHeapIndependentOfHeight(ImageFileFormat::PNG, scratch, "png", shape, 256, 4096, 512 * 1024))
+        GTEST_SKIP() << "the C library does not tell how much heap is in use";
 }
 
 #endif  // QUILLANTRIX_HAVE_PNG
