@@ -25,6 +25,18 @@ int64_t HeapInUse() {
 #endif
 }
 
+// False where the heap in use cannot be told, or is not what the C
+// library's allocator counts (a sanitizer's allocator reports nothing).
+bool HeapIsCounted() {
+    const int64_t before = HeapInUse();
+    if (before < 0) return false;
+    std::vector<uint8_t> block(size_t(1) << 20, 1);
+#if defined(__GNUC__)
+    asm volatile("" : : "r"(block.data()) : "memory");  // the block must exist
+#endif
+    return HeapInUse() - before >= int64_t(block.size());
+}
+
 ImageBuffer ShapedLike(const ImageShape& shape) {
     return MakeImageBuffer(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
 }
@@ -90,8 +102,8 @@ int64_t PeakHeapWhileReading(const std::string& path) {
     std::vector<uint16_t> originals;
     band.reserve(size_t(1) << 20);
     originals.reserve(size_t(1) << 19);
+    if (!HeapIsCounted()) return -1;
     const int64_t before = HeapInUse();
-    if (before < 0) return -1;
     int64_t peak = 0;
     {
         std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(format, path, nullptr);
@@ -112,8 +124,8 @@ int64_t PeakHeapWhileWriting(ImageFileFormat format, const std::string& path, co
     ImageShape bandShape = shape;
     bandShape.height = 7;
     const ImageBuffer band = ShapedLike(bandShape);
+    if (!HeapIsCounted()) return -1;
     const int64_t before = HeapInUse();
-    if (before < 0) return -1;
     int64_t peak = 0;
     {
         std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(format, path, shape, path);
