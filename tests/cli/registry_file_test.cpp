@@ -244,5 +244,55 @@ TEST(RegistryFile, RunsAtTheSameMomentMoveACorruptFileAsideOnce) {
         EXPECT_TRUE(qhost::SamePersistentEntries(qhost::LoadRegistryFile(path).entries, SampleEntries()));
     }
 }
+
+// The interleaving that lost the corrupt original before: two runs both
+// find the file corrupt, then the first moves it aside and saves a good
+// registry, and only then does the second go on. It must see the good
+// registry and move nothing.
+TEST(RegistryFile, ASecondRunThatFoundTheSameCorruptFileMovesNothing) {
+    const std::string folder = Folder();
+    const std::string path = folder + "/registry.json";
+    WriteFile(path, "corrupt");
+    int found[2];
+    ASSERT_EQ(pipe(found), 0);
+    struct Run {
+        pid_t pid;
+        int go[2];
+    } runs[2];
+    for (Run& run : runs) {
+        ASSERT_EQ(pipe(run.go), 0);
+        run.pid = fork();
+        if (run.pid == 0) {
+            // Says it has found the file corrupt, and waits to be let go.
+            qhost::SetCorruptRegistryHook([&run, &found] {
+                (void)!write(found[1], "f", 1);
+                char c;
+                (void)!read(run.go[0], &c, 1);
+            });
+            const qhost::RegistryLoad load = qhost::LoadRegistryFile(path);
+            if (!load.canSave) _exit(3);
+            qhost::SaveRegistryFile(path, SampleEntries());
+            // 0: moved the file aside; 1: found the good registry.
+            if (!load.movedTo.empty()) _exit(0);
+            _exit(qhost::SamePersistentEntries(load.entries, SampleEntries()) ? 1 : 2);
+        }
+    }
+    char c;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(read(found[0], &c, 1), 1);
+    int status[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        (void)!write(runs[i].go[1], "g", 1);
+        waitpid(runs[i].pid, &status[i], 0);
+    }
+    // The first moved the file aside; the second found the good registry.
+    EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0) << status[0];
+    EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 1) << status[1];
+    std::vector<std::string> movedAside;
+    for (const std::string& name : FilesIn(folder))
+        if (name.find(".corrupt-") != std::string::npos) movedAside.push_back(name);
+    ASSERT_EQ(movedAside.size(), 1u);
+    EXPECT_EQ(ReadFile(folder + "/" + movedAside[0]), "corrupt");
+    EXPECT_TRUE(qhost::SamePersistentEntries(qhost::LoadRegistryFile(path).entries, SampleEntries()));
+}
 }  // namespace
 #endif

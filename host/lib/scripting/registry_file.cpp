@@ -291,6 +291,12 @@ RegistryEntries ParseRegistry(const std::string& text) {
     return result;
 }
 
+namespace {
+std::function<void()> gCorruptRegistryHook;
+}  // namespace
+
+void SetCorruptRegistryHook(std::function<void()> hook) { gCorruptRegistryHook = std::move(hook); }
+
 RegistryLoad LoadRegistryFile(const std::string& chosenPath) {
     RegistryLoad load;
     std::string path;
@@ -328,6 +334,7 @@ RegistryLoad LoadRegistryFile(const std::string& chosenPath) {
             reason = e.what();
         }
         if (pass == 0) {
+            if (gCorruptRegistryHook) gCorruptRegistryHook();
             try {
                 lock = std::make_unique<FileLock>(path);
             } catch (const RegistryFileError& e) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,11 @@ struct RegistryLoad {
 // cannot be read, is left alone with a warning and canSave false. Throws
 // RegistryFileError for a path that is not a regular file.
 RegistryLoad LoadRegistryFile(const std::string& path);
+
+// For tests of runs at the same moment: called each time a load has found
+// the file corrupt on its first reading, before it takes the lock under
+// which the file is read again and moved aside. Empty by default.
+void SetCorruptRegistryHook(std::function<void()> hook);
 
 // The file's entries as they are, changing nothing: none when there is no
 // file. Throws RegistryFileError naming the file when it cannot be read or
