@@ -52,6 +52,15 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             PaintDialog(window);
             return FALSE;
         case WM_SYSCOLORCHANGE:
+            // Common controls learn of new system colours only from the
+            // top-level window they are in.
+            EnumChildWindows(
+                dialog,
+                [](HWND child, LPARAM) -> BOOL {
+                    SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
+                    return TRUE;
+                },
+                0);
             applyBitmapRule(window);
             return TRUE;
         case WM_NOTIFY:

@@ -211,7 +211,10 @@ FileResult ApplyToFile(const qhost::PluginModule& module, const ApplyGrade& grad
         try {
             if (attempt > 0) reader = qhost::OpenImageForRows(input.file, nullptr);
             streaming.spillFromStart = attempt > 0;
-            rows = std::make_shared<qhost::StreamedRows>(std::move(reader), makeWriter, &metadata, streaming);
+            // With --strip, not even what the input keeps after its image
+            // data (PNG text) is carried.
+            rows = std::make_shared<qhost::StreamedRows>(std::move(reader), makeWriter,
+                                                         grade.strip ? nullptr : &metadata, streaming);
         } catch (const qhost::ImageFileError& e) {
             return Failed(kExitFileError, ForInput(e, input).what());
         } catch (const std::bad_alloc&) {

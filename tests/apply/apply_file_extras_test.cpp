@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include "imagefile/image_io.h"
+#include "imagefile/image_rows.h"
 #include "tool_runner.h"
 
 namespace {
@@ -69,6 +70,36 @@ TEST(ApplyFileExtras, SixteenBitValuesOutsideTheSelectionStayExact) {
     qhost::ReadImage(out, stripped);
     EXPECT_FALSE(stripped.metadata.resolution.has_value());
     EXPECT_EQ(stripped.metadata.tiffCompression, qhost::TiffCompression::Deflate);
+}
+
+// Text a PNG keeps after its image data is read only once every row has
+// been: it still reaches the output, and --strip still drops it.
+TEST(ApplyFileExtras, PngTextAfterTheImageDataIsCarriedUnlessStripped) {
+    if (!qhost::ImageFileFormatAvailable(qhost::ImageFileFormat::PNG)) GTEST_SKIP() << "no PNG in this build";
+    const std::string in = TestName() + "_in.png", out = TestName() + "_out.png";
+    {
+        const qhost::ImageBuffer image = qhost::MakeImageBuffer(16, 8, 8, qhost::ColorModel::RGB);
+        qhost::ImageMetadata metadata;
+        qhost::ImageWriteOptions options;
+        options.metadata = &metadata;
+        auto writer = qhost::CreateImageRowWriter(qhost::ImageFileFormat::PNG, in, qhost::ShapeOf(image), in, options);
+        writer->WriteRows(image.pixels.data(), nullptr, image.height);
+        // Learnt only after the rows: written after the image data.
+        metadata.pngText.push_back({"Comment", "after the pixels"});
+        writer->Finish();
+    }
+    const struct {
+        const char* options;
+        size_t texts;
+    } cases[] = {{"", 1}, {" --strip", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(RunTool("apply " + in + " " + out + kGrade + c.options + " --quiet"), 0) << ToolMessage();
+        qhost::ImageFileExtras extras;
+        qhost::ReadImage(out, extras);
+        ASSERT_EQ(extras.metadata.pngText.size(), c.texts);
+        if (c.texts > 0) EXPECT_EQ(extras.metadata.pngText[0].text, "after the pixels");
+    }
 }
 
 TEST(ApplyFileExtras, OptionsThatDoNotFitTheOutputAreRefused) {

@@ -115,3 +115,46 @@ TEST(ToolOutputFiles, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
 
 }  // namespace
 #endif
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace {
+
+using namespace tooltest;
+
+// On Windows a run holds its temporary file open without sharing deletion;
+// a killed run's file is removed by the next run writing in its folder,
+// one whose process still runs is left alone.
+TEST(ToolOutputFiles, TemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
+    const std::string d = FreshTestFolder();
+    // A process that has ended, as a killed run's has.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    char command[] = "cmd.exe /c exit 0";
+    ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    const DWORD ended = process.dwProcessId;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::string abandoned = d + "/.quillantrix-" + std::to_string(ended) + "-0.tmp";
+    // A run that is still writing: this test's own process, holding it.
+    const std::string inUse = d + "/.quillantrix-" + std::to_string(GetCurrentProcessId()) + "-1000000.tmp";
+    WriteFile(abandoned, "partial");
+    WriteFile(inUse, "being written");
+    const int held = _sopen(inUse.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, _S_IREAD);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(RunTool("apply " + kPhoto + " " + d + "/out.ppm --fresh --quiet"), 0) << ToolMessage();
+    EXPECT_FALSE(Exists(abandoned));
+    EXPECT_EQ(ReadFile(inUse), "being written");
+    _close(held);
+}
+
+}  // namespace
+#endif

@@ -1,10 +1,12 @@
 // The dialog's window: its size at first use, a remembered size larger than
 // the screen, the minimum while dragging its frame, the logo's colour rule,
-// and the ways it can be closed besides OK and Cancel, each leaving no
-// buffer or colour table behind.
+// system colour changes passed on to the controls, and the ways it can be
+// closed besides OK and Cancel, each leaving no buffer or colour table
+// behind.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "dialog_session.h"
@@ -132,6 +134,32 @@ TEST(Dialog, ARememberedSizeLargerThanTheScreenIsCutToItAndAltF4AfterAFailedFetc
     ASSERT_TRUE(session.WaitForEnd()) << "Alt+F4 did not end the dialog";
     EXPECT_NE(session.outcome().result, 0);
     EXPECT_EQ(session.host().buffers().LiveCount(), 0u);
+}
+
+// The first slider's own procedure, and the system colour changes it saw.
+WNDPROC gSliderProc = nullptr;
+std::atomic<int> gSliderColourChanges{0};
+
+LRESULT CALLBACK CountingSliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOLORCHANGE) ++gSliderColourChanges;
+    return ::CallWindowProcW(gSliderProc, window, message, wParam, lParam);
+}
+
+TEST(Dialog, ASystemColourChangeReachesTheSliders) {
+    DialogSession session(GradientImage(200, 150));
+    HWND dialog = session.Open();
+    ASSERT_NE(dialog, nullptr) << session.why();
+    HWND slider = ::GetDlgItem(dialog, 21);
+    ASSERT_NE(slider, nullptr);
+    gSliderProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSliderProc)));
+    ASSERT_NE(gSliderProc, nullptr);
+    // Sent, so handled by the dialog's thread before the call returns.
+    ::SendMessageW(dialog, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(gSliderColourChanges.load(), 1);
+    ::SetWindowLongPtrW(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gSliderProc));
+    ASSERT_TRUE(::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0));
+    ASSERT_TRUE(session.WaitForEnd()) << "Close did not end the dialog";
 }
 
 }  // namespace

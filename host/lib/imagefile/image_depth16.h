@@ -44,4 +44,19 @@ inline void FileFromHost16Restoring(const uint16_t* from, const uint16_t* origin
     }
 }
 
+// A row of host samples as 16-bit file values, most significant byte first
+// (PNG and netpbm): restoring originals where given (see above). `values`
+// holds count samples, `bytes` twice as many bytes.
+inline void BigEndianFileRow16(const uint16_t* from, const uint16_t* original, uint16_t* values, uint8_t* bytes,
+                               size_t count) {
+    if (original != nullptr)
+        FileFromHost16Restoring(from, original, values, count);
+    else
+        FileFromHost16Copy(from, values, count);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[2 * i] = uint8_t(values[i] >> 8);
+        bytes[2 * i + 1] = uint8_t(values[i] & 0xff);
+    }
+}
+
 }  // namespace qhost

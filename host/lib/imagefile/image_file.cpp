@@ -7,9 +7,7 @@
 
 namespace qhost {
 
-namespace {
-
-int64_t Tell(std::FILE* file) {
+int64_t TellFile(std::FILE* file) {
 #if defined(_WIN32)
     return _ftelli64(file);
 #else
@@ -17,15 +15,13 @@ int64_t Tell(std::FILE* file) {
 #endif
 }
 
-bool Seek(std::FILE* file, int64_t offset, int origin) {
+bool SeekFile(std::FILE* file, int64_t offset, int origin) {
 #if defined(_WIN32)
     return _fseeki64(file, offset, origin) == 0;
 #else
     return fseeko(file, off_t(offset), origin) == 0;
 #endif
 }
-
-}  // namespace
 
 UniqueFile OpenForReading(const std::string& path) {
     errno = 0;
@@ -69,10 +65,10 @@ void CloseAfterWriting(UniqueFile file, const std::string& displayName) {
 }
 
 int64_t RemainingBytes(std::FILE* file) {
-    const int64_t here = Tell(file);
-    if (here < 0 || !Seek(file, 0, SEEK_END)) return -1;
-    const int64_t end = Tell(file);
-    if (!Seek(file, here, SEEK_SET)) return -1;
+    const int64_t here = TellFile(file);
+    if (here < 0 || !SeekFile(file, 0, SEEK_END)) return -1;
+    const int64_t end = TellFile(file);
+    if (!SeekFile(file, here, SEEK_SET)) return -1;
     return end < here ? -1 : end - here;
 }
 

@@ -32,4 +32,9 @@ void CloseAfterWriting(UniqueFile file, const std::string& displayName);
 // file cannot tell (not seekable). The position is left unchanged.
 int64_t RemainingBytes(std::FILE* file);
 
+// 64-bit positions on every platform (files larger than 2 GiB included).
+int64_t TellFile(std::FILE* file);
+// False on failure (errno says why).
+bool SeekFile(std::FILE* file, int64_t offset, int origin);
+
 }  // namespace qhost

@@ -1,13 +1,15 @@
-// Reading JPEG files. As with PNG, the functions that call setjmp hold only
-// plain data; the image and everything else with a destructor live in
-// ReadJpeg, which does not.
+// Reading JPEG files a band of rows at a time. As with PNG, the functions
+// that call setjmp hold only plain data; everything with a destructor lives
+// outside them.
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_jpeg.h"
 #include "imagefile/image_jpeg_error.h"
+#include "imagefile/image_jpeg_rows.h"
 
 namespace qhost {
 
@@ -36,24 +38,38 @@ bool ReadHeader(JpegReadState* state, std::FILE* file) {
     return true;
 }
 
-bool Decode(JpegReadState* state, J_COLOR_SPACE space, uint8_t* pixels, size_t rowBytes) {
+bool StartDecoding(JpegReadState* state, J_COLOR_SPACE space) {
     if (setjmp(state->error.jump)) return false;
     state->info.out_color_space = space;
     state->info.dct_method = JDCT_ISLOW;  // exact integer transform, the same on every build
     jpeg_start_decompress(&state->info);
-    while (state->info.output_scanline < state->info.output_height) {
-        JSAMPROW row = pixels + size_t(state->info.output_scanline) * rowBytes;
-        jpeg_read_scanlines(&state->info, &row, 1);
+    return true;
+}
+
+bool DecodeRows(JpegReadState* state, uint8_t* rows, size_t rowBytes, int32_t count) {
+    if (setjmp(state->error.jump)) return false;
+    for (int32_t y = 0; y < count;) {
+        JSAMPROW row = rows + size_t(y) * rowBytes;
+        y += int32_t(jpeg_read_scanlines(&state->info, &row, 1));
     }
+    return true;
+}
+
+bool FinishDecoding(JpegReadState* state) {
+    if (setjmp(state->error.jump)) return false;
     jpeg_finish_decompress(&state->info);
     return true;
 }
 
-struct JpegReadGuard {
-    JpegReadState& state;
-    ~JpegReadGuard() {
-        if (state.created) jpeg_destroy_decompress(&state.info);
-        std::free(state.icc);
+// The library's structures, destroyed with the reader (or when opening it
+// fails half-way).
+struct JpegReadHandle : JpegReadState {
+    JpegReadHandle() : JpegReadState() {}
+    JpegReadHandle(const JpegReadHandle&) = delete;
+    JpegReadHandle& operator=(const JpegReadHandle&) = delete;
+    ~JpegReadHandle() {
+        if (created) jpeg_destroy_decompress(&info);
+        std::free(icc);
     }
 };
 
@@ -107,32 +123,79 @@ int EstimateJpegQuality(const uint16_t* table) {
     return bestDistance <= 64 ? best : 0;
 }
 
-ImageBuffer ReadJpeg(const std::string& path, ImageFileExtras* extras) {
-    UniqueFile file = OpenForReading(path);
-    JpegReadState state{};
-    JpegReadGuard guard{state};
-    state.info.err = &state.error.manager;
-    InstallJpegErrorHandlers(state.error);
-    if (!ReadHeader(&state, file.get()) || state.error.corruptData) Fail(state, path);
+namespace {
 
-    ColorModel model = ColorModel::RGB;
-    J_COLOR_SPACE space = JCS_RGB;
-    switch (state.info.jpeg_color_space) {
-        case JCS_GRAYSCALE: model = ColorModel::Grey; space = JCS_GRAYSCALE; break;
-        case JCS_YCbCr:
-        case JCS_RGB: break;
-        default:
-            throw ImageFileError::Problem(path, "unsupported JPEG colour space (only greyscale and RGB)");
+// A file the library finds corrupt or cut short while decoding fails at
+// the band where it does.
+class JpegRowReader final : public ImageRowReader {
+public:
+    JpegRowReader(const std::string& path, ImageMetadata* metadata, ShapeLimit limit)
+        : path_(path), file_(OpenForReading(path)) {
+        state_.info.err = &state_.error.manager;
+        InstallJpegErrorHandlers(state_.error);
+        if (!ReadHeader(&state_, file_.get()) || state_.error.corruptData) Fail(state_, path_);
+
+        ColorModel model = ColorModel::RGB;
+        J_COLOR_SPACE space = JCS_RGB;
+        switch (state_.info.jpeg_color_space) {
+            case JCS_GRAYSCALE: model = ColorModel::Grey; space = JCS_GRAYSCALE; break;
+            case JCS_YCbCr:
+            case JCS_RGB: break;
+            default:
+                throw ImageFileError::Problem(path_, "unsupported JPEG colour space (only greyscale and RGB)");
+        }
+        if (state_.info.data_precision != 8)
+            throw ImageFileError::Problem(path_, "unsupported " + std::to_string(state_.info.data_precision) +
+                                                     "-bit JPEG samples");
+        const std::string problem =
+            ShapeProblem(limit, state_.info.image_width, state_.info.image_height, 8, model, 0);
+        if (!problem.empty()) throw ImageFileError::Problem(path_, problem);
+        shape_.width = int32_t(state_.info.image_width);
+        shape_.height = int32_t(state_.info.image_height);
+        shape_.depth = 8;
+        shape_.model = model;
+        if (metadata != nullptr) ReadJpegMetadata(state_.info, state_, *metadata);
+        if (!StartDecoding(&state_, space) || state_.error.corruptData) Fail(state_, path_);
     }
-    if (state.info.data_precision != 8)
-        throw ImageFileError::Problem(path, "unsupported " + std::to_string(state.info.data_precision) +
-                                                "-bit JPEG samples");
-    const std::string problem = ImageLayoutProblem(state.info.image_width, state.info.image_height, 8, model, 0);
-    if (!problem.empty()) throw ImageFileError::Problem(path, problem);
-    ImageBuffer image = MakeImageBuffer(int32_t(state.info.image_width), int32_t(state.info.image_height), 8, model);
-    if (!Decode(&state, space, image.pixels.data(), image.rowBytes()) || state.error.corruptData) Fail(state, path);
-    if (extras != nullptr) ReadJpegMetadata(state.info, state, extras->metadata);
-    return image;
+
+    void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
+        (void)originals;  // 8-bit samples only
+        if (count < 0 || count > shape_.height - next_) throw std::logic_error("rows read past the end of the image");
+        Check(!failed_ && DecodeRows(&state_, rows, shape_.rowBytes(), count));
+        next_ += count;
+    }
+
+    void Finish(ImageMetadata* metadata) override {
+        (void)metadata;  // every marker precedes the image data
+        Check(!failed_ && FinishDecoding(&state_));
+    }
+
+private:
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    void Check(bool ok) {
+        if (ok && !state_.error.corruptData) return;
+        failed_ = true;
+        Fail(state_, path_);
+    }
+
+    std::string path_;
+    UniqueFile file_;
+    JpegReadHandle state_;
+    int32_t next_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageRowReader> OpenJpegRows(const std::string& path, ImageMetadata* metadata, ShapeLimit limit) {
+    return std::make_unique<JpegRowReader>(path, metadata, limit);
+}
+
+ImageBuffer ReadJpeg(const std::string& path, ImageFileExtras* extras) {
+    ImageMetadata* metadata = extras != nullptr ? &extras->metadata : nullptr;
+    const std::unique_ptr<ImageRowReader> reader = OpenJpegRows(path, metadata, ShapeLimit::WholeImage);
+    return ReadAllRows(*reader, path, metadata, nullptr);
 }
 
 }  // namespace qhost

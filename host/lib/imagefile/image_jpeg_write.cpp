@@ -1,13 +1,18 @@
-// Writing JPEG files. As in reading, the function that calls setjmp holds
-// only plain data; the segments and the file belong to WriteJpeg.
+// Writing JPEG files a band of rows at a time. As in reading, the functions
+// that call setjmp hold only plain data; the segments and the file belong
+// to the writer. Every marker goes before the image data: a JPEG has no
+// place for metadata after it, so what the metadata gains by Finish is not
+// written.
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_jpeg.h"
 #include "imagefile/image_jpeg_error.h"
+#include "imagefile/image_jpeg_rows.h"
 #if defined(QUILLANTRIX_HAVE_EXIV2)
 #include "imagefile/image_embedded_metadata.h"
 #endif
@@ -45,15 +50,15 @@ void SetDensity(jpeg_compress_struct& info, const ImageResolution& r) {
     info.Y_density = UINT16(r.y + 0.5);
 }
 
-bool Encode(JpegWriteState* state, std::FILE* file, const ImageBuffer* image, const JpegSettings* settings) {
+bool StartEncoding(JpegWriteState* state, std::FILE* file, const ImageShape* shape, const JpegSettings* settings) {
     if (setjmp(state->error.jump)) return false;
     jpeg_create_compress(&state->info);
     state->created = true;
     jpeg_stdio_dest(&state->info, file);
-    state->info.image_width = JDIMENSION(image->width);
-    state->info.image_height = JDIMENSION(image->height);
-    state->info.input_components = image->channels();
-    state->info.in_color_space = image->model == ColorModel::Grey ? JCS_GRAYSCALE : JCS_RGB;
+    state->info.image_width = JDIMENSION(shape->width);
+    state->info.image_height = JDIMENSION(shape->height);
+    state->info.input_components = shape->channels();
+    state->info.in_color_space = shape->model == ColorModel::Grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&state->info);
     jpeg_set_quality(&state->info, settings->quality, TRUE);
     state->info.dct_method = JDCT_ISLOW;
@@ -66,18 +71,32 @@ bool Encode(JpegWriteState* state, std::FILE* file, const ImageBuffer* image, co
     }
     if (metadata != nullptr && !metadata->iccProfile.empty())
         jpeg_write_icc_profile(&state->info, metadata->iccProfile.data(), unsigned(metadata->iccProfile.size()));
-    while (state->info.next_scanline < state->info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image->row(int32_t(state->info.next_scanline)));
-        jpeg_write_scanlines(&state->info, &row, 1);
+    return true;
+}
+
+bool EncodeRows(JpegWriteState* state, const uint8_t* rows, size_t rowBytes, int32_t count) {
+    if (setjmp(state->error.jump)) return false;
+    for (int32_t y = 0; y < count;) {
+        JSAMPROW row = const_cast<JSAMPROW>(rows + size_t(y) * rowBytes);
+        y += int32_t(jpeg_write_scanlines(&state->info, &row, 1));
     }
+    return true;
+}
+
+bool FinishEncoding(JpegWriteState* state) {
+    if (setjmp(state->error.jump)) return false;
     jpeg_finish_compress(&state->info);
     return true;
 }
 
-struct JpegWriteGuard {
-    JpegWriteState& state;
-    ~JpegWriteGuard() {
-        if (state.created) jpeg_destroy_compress(&state.info);
+// The library's structures, destroyed with the writer (or when creating it
+// fails half-way).
+struct JpegWriteHandle : JpegWriteState {
+    JpegWriteHandle() : JpegWriteState() {}
+    JpegWriteHandle(const JpegWriteHandle&) = delete;
+    JpegWriteHandle& operator=(const JpegWriteHandle&) = delete;
+    ~JpegWriteHandle() {
+        if (created) jpeg_destroy_compress(&info);
     }
 };
 
@@ -101,6 +120,93 @@ std::string JpegCannotHold(const ImageBuffer& image) {
     return "JPEG cannot hold this image (" + text + "; only 8-bit greyscale or RGB)";
 }
 
+namespace {
+
+class JpegRowWriter final : public ImageRowWriter {
+public:
+    JpegRowWriter(const std::string& file, const ImageShape& shape, std::string displayName,
+                  const ImageWriteOptions& options)
+        : shape_(shape), displayName_(std::move(displayName)), options_(options),
+          file_(OpenForWriting(file, displayName_)) {
+        state_.info.err = &state_.error.manager;
+        InstallJpegErrorHandlers(state_.error);
+        JpegSettings settings;
+        settings.metadata = options_.metadata;
+        if (options_.jpegQuality)
+            settings.quality = *options_.jpegQuality;
+        else if (options_.metadata != nullptr && options_.metadata->jpegQuality)
+            settings.quality = *options_.metadata->jpegQuality;
+        std::vector<std::vector<JOCTET>> blocks;
+        std::vector<Segment> segments;
+        auto add = [&](int marker, std::vector<JOCTET> block, const char* what) {
+            if (block.size() > kMaxSegmentBytes) {
+                if (options_.leftOut) options_.leftOut(what + std::string(" is too large for a JPEG segment"));
+                return;
+            }
+            blocks.push_back(std::move(block));
+            segments.push_back(Segment{marker, blocks.back().data(), unsigned(blocks.back().size())});
+        };
+        if (const ImageMetadata* m = options_.metadata) {
+            if (!m->exif.empty()) add(JPEG_APP0 + 1, Prefixed("Exif\0\0", 6, m->exif.data(), m->exif.size()), "the EXIF");
+            if (!m->xmp.empty()) {
+                static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+                add(JPEG_APP0 + 1,
+                    Prefixed(kXmp, sizeof kXmp, reinterpret_cast<const uint8_t*>(m->xmp.data()), m->xmp.size()),
+                    "the XMP");
+            }
+#if defined(QUILLANTRIX_HAVE_EXIV2)
+            if (!m->iptc.empty()) {
+                const std::vector<uint8_t> resources = PhotoshopIptcBlock(m->iptc);
+                if (!resources.empty())
+                    add(JPEG_APP0 + 13, Prefixed("Photoshop 3.0", 14, resources.data(), resources.size()), "the IPTC");
+            }
+#endif
+        }
+        settings.segments = segments.data();
+        settings.segmentCount = segments.size();
+        if (!StartEncoding(&state_, file_.get(), &shape_, &settings)) Fail();
+    }
+
+    void WriteRows(const uint8_t* rows, const uint16_t* originals, int32_t count) override {
+        (void)originals;  // 8-bit samples only
+        if (count < 0 || count > shape_.height - next_)
+            throw std::logic_error("rows written past the end of the image");
+        if (failed_ || !EncodeRows(&state_, rows, shape_.rowBytes(), count)) Fail();
+        next_ += count;
+    }
+
+    void Finish() override {
+        if (next_ != shape_.height) throw std::logic_error("image finished before its last row");
+        if (failed_ || !FinishEncoding(&state_)) Fail();
+        CloseAfterWriting(std::move(file_), displayName_);
+    }
+
+private:
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    [[noreturn]] void Fail() {
+        failed_ = true;
+        if (std::ferror(file_.get())) throw ImageFileError::System("write", displayName_, errno);
+        throw ImageFileError::Problem(displayName_, state_.error.message[0] ? state_.error.message
+                                                                            : "cannot encode JPEG data");
+    }
+
+    ImageShape shape_;
+    std::string displayName_;
+    ImageWriteOptions options_;
+    UniqueFile file_;
+    JpegWriteHandle state_;
+    int32_t next_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageRowWriter> CreateJpegRows(const std::string& file, const ImageShape& shape,
+                                               const std::string& displayName, const ImageWriteOptions& options) {
+    return std::make_unique<JpegRowWriter>(file, shape, displayName, options);
+}
+
 void WriteJpeg(const std::string& path, const ImageBuffer& image, const std::string& displayName,
                const ImageWriteOptions& options) {
     const std::string inconsistent = ImageBufferProblem(image);
@@ -108,55 +214,8 @@ void WriteJpeg(const std::string& path, const ImageBuffer& image, const std::str
         throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
     const std::string cannotHold = JpegCannotHold(image);
     if (!cannotHold.empty()) throw ImageFileError::Problem(displayName, cannotHold);
-
-    JpegSettings settings;
-    settings.metadata = options.metadata;
-    if (options.jpegQuality)
-        settings.quality = *options.jpegQuality;
-    else if (options.metadata != nullptr && options.metadata->jpegQuality)
-        settings.quality = *options.metadata->jpegQuality;
-    std::vector<std::vector<JOCTET>> blocks;
-    std::vector<Segment> segments;
-    auto add = [&](int marker, std::vector<JOCTET> block, const char* what) {
-        if (block.size() > kMaxSegmentBytes) {
-            if (options.leftOut) options.leftOut(what + std::string(" is too large for a JPEG segment"));
-            return;
-        }
-        blocks.push_back(std::move(block));
-        segments.push_back(Segment{marker, blocks.back().data(), unsigned(blocks.back().size())});
-    };
-    if (const ImageMetadata* m = options.metadata) {
-        if (!m->exif.empty()) add(JPEG_APP0 + 1, Prefixed("Exif\0\0", 6, m->exif.data(), m->exif.size()), "the EXIF");
-        if (!m->xmp.empty()) {
-            static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
-            add(JPEG_APP0 + 1,
-                Prefixed(kXmp, sizeof kXmp, reinterpret_cast<const uint8_t*>(m->xmp.data()), m->xmp.size()),
-                "the XMP");
-        }
-#if defined(QUILLANTRIX_HAVE_EXIV2)
-        if (!m->iptc.empty()) {
-            const std::vector<uint8_t> resources = PhotoshopIptcBlock(m->iptc);
-            if (!resources.empty())
-                add(JPEG_APP0 + 13, Prefixed("Photoshop 3.0", 14, resources.data(), resources.size()), "the IPTC");
-        }
-#endif
-    }
-
-    UniqueFile file = OpenForWriting(path, displayName);
-    {
-        JpegWriteState state{};
-        JpegWriteGuard guard{state};
-        state.info.err = &state.error.manager;
-        InstallJpegErrorHandlers(state.error);
-        settings.segments = segments.data();
-        settings.segmentCount = segments.size();
-        if (!Encode(&state, file.get(), &image, &settings)) {
-            if (std::ferror(file.get())) throw ImageFileError::System("write", displayName, errno);
-            throw ImageFileError::Problem(displayName, state.error.message[0] ? state.error.message
-                                                                              : "cannot encode JPEG data");
-        }
-    }
-    CloseAfterWriting(std::move(file), displayName);
+    const std::unique_ptr<ImageRowWriter> writer = CreateJpegRows(path, ShapeOf(image), displayName, options);
+    WriteAllRows(*writer, image, nullptr);
 }
 
 }  // namespace qhost

@@ -1,10 +1,11 @@
-// Reading PNG files. libpng reports errors by longjmp; the two functions
-// that call setjmp hold only plain data, and everything with a destructor
-// lives in ReadPng, which does not.
+// Reading PNG files a band of rows at a time. libpng reports errors by
+// longjmp; the functions that call setjmp hold only plain data, and
+// everything with a destructor lives outside them.
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include <png.h>
@@ -13,6 +14,7 @@
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_png.h"
+#include "imagefile/image_png_rows.h"
 
 namespace qhost {
 
@@ -26,6 +28,7 @@ struct PngReadState {
     std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    png_infop endInfo = nullptr;  // the chunks after the image data
     bool truncated = false;
     bool readFailed = false;
     int readErrno = 0;
@@ -35,6 +38,7 @@ struct PngReadState {
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
+    bool interlaced = false;
     size_t fileRowBytes = 0;
 };
 
@@ -76,7 +80,7 @@ bool ReadHeader(PngReadState* state) {
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(state->png);
     if (png_get_valid(state->png, state->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(state->png);
     if (bitDepth == 16 && HostIsLittleEndian()) png_set_swap(state->png);
-    png_set_interlace_handling(state->png);
+    state->interlaced = png_set_interlace_handling(state->png) > 1;
     png_read_update_info(state->png, state->info);
     state->width = png_get_image_width(state->png, state->info);
     state->height = png_get_image_height(state->png, state->info);
@@ -85,19 +89,23 @@ bool ReadHeader(PngReadState* state) {
     return true;
 }
 
-bool ReadRows(PngReadState* state, png_bytepp rows) {
+bool ReadSomeRows(PngReadState* state, png_bytep rows, size_t rowBytes, int32_t count) {
     if (setjmp(png_jmpbuf(state->png))) return false;
-    png_read_image(state->png, rows);
-    png_read_end(state->png, state->info);  // text chunks after the image data too
+    for (int32_t y = 0; y < count; ++y) png_read_row(state->png, rows + size_t(y) * rowBytes, nullptr);
     return true;
 }
 
-struct PngReadGuard {
-    PngReadState& state;
-    ~PngReadGuard() {
-        if (state.png) png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr);
-    }
-};
+bool ReadAllPasses(PngReadState* state, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(state->png))) return false;
+    png_read_image(state->png, rows);
+    return true;
+}
+
+bool ReadEnd(PngReadState* state) {
+    if (setjmp(png_jmpbuf(state->png))) return false;
+    png_read_end(state->png, state->endInfo);
+    return true;
+}
 
 bool CarriedElsewhere(const std::string& keyword) {
     // XMP and the raw profiles other programs store EXIF and IPTC in are
@@ -105,8 +113,29 @@ bool CarriedElsewhere(const std::string& keyword) {
     return keyword == "XML:com.adobe.xmp" || keyword.compare(0, 17, "Raw profile type ") == 0;
 }
 
-// The chunks libpng holds once the whole file is read: profile, rendering
-// hints, resolution and text.
+// Text chunks but for those carried as XMP, EXIF or IPTC.
+void ReadPngText(png_structp png, png_infop info, ImageMetadata& metadata) {
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        const png_text& t = text[i];
+        if (t.key == nullptr || CarriedElsewhere(t.key)) continue;
+        ImageMetadata::Text entry;
+        entry.keyword = t.key;
+        entry.text.assign(t.text != nullptr ? t.text : "", t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
+        entry.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt || t.compression == PNG_ITXT_COMPRESSION_zTXt;
+        entry.international = t.compression >= PNG_ITXT_COMPRESSION_NONE;
+        if (entry.international) {
+            entry.language = t.lang != nullptr ? t.lang : "";
+            entry.translatedKeyword = t.lang_key != nullptr ? t.lang_key : "";
+        }
+        metadata.pngText.push_back(std::move(entry));
+    }
+}
+
+// The chunks before the image data: profile, rendering hints, resolution
+// and text.
 void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata& metadata) {
     png_charp name = nullptr;
     int method = 0;
@@ -131,23 +160,7 @@ void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata& metadata) {
         else
             metadata.resolution = ImageResolution{double(x), double(y), ResolutionUnit::None};
     }
-    png_textp text = nullptr;
-    int count = 0;
-    png_get_text(png, info, &text, &count);
-    for (int i = 0; i < count; ++i) {
-        const png_text& t = text[i];
-        if (t.key == nullptr || CarriedElsewhere(t.key)) continue;
-        ImageMetadata::Text entry;
-        entry.keyword = t.key;
-        entry.text.assign(t.text != nullptr ? t.text : "", t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length);
-        entry.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt || t.compression == PNG_ITXT_COMPRESSION_zTXt;
-        entry.international = t.compression >= PNG_ITXT_COMPRESSION_NONE;
-        if (entry.international) {
-            entry.language = t.lang != nullptr ? t.lang : "";
-            entry.translatedKeyword = t.lang_key != nullptr ? t.lang_key : "";
-        }
-        metadata.pngText.push_back(std::move(entry));
-    }
+    ReadPngText(png, info, metadata);
 }
 
 [[noreturn]] void Fail(const PngReadState& state, const std::string& path) {
@@ -156,50 +169,122 @@ void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata& metadata) {
     throw ImageFileError::Problem(path, state.message[0] ? state.message : "cannot decode PNG data");
 }
 
+// The library's structures, destroyed with the reader (or when opening it
+// fails half-way).
+struct PngReadHandle : PngReadState {
+    PngReadHandle() = default;
+    PngReadHandle(const PngReadHandle&) = delete;
+    PngReadHandle& operator=(const PngReadHandle&) = delete;
+    ~PngReadHandle() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+    }
+};
+
+ColorModel ModelOf(int colorType, int& alphaChannels, const std::string& path) {
+    alphaChannels = colorType == PNG_COLOR_TYPE_GRAY_ALPHA || colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 1 : 0;
+    switch (colorType) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return ColorModel::Grey;
+        case PNG_COLOR_TYPE_RGB:
+        case PNG_COLOR_TYPE_RGB_ALPHA: return ColorModel::RGB;
+        default: throw ImageFileError::Problem(path, "unsupported PNG colour type " + std::to_string(colorType));
+    }
+}
+
+// Non-interlaced files are decoded row by row as asked. An interlaced file
+// spreads every row over seven passes, so the library cannot hand out a
+// row before it has seen the last pass: such a file is decoded whole at
+// the first read (and held to the whole-image limit at open).
+class PngRowReader final : public ImageRowReader {
+public:
+    PngRowReader(const std::string& path, ImageMetadata* metadata, ShapeLimit limit)
+        : path_(path), file_(OpenForReading(path)) {
+        const int64_t fileSize = RemainingBytes(file_.get());
+        state_.file = file_.get();
+        state_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnError, OnWarning);
+        if (!state_.png) throw ImageFileError::Problem(path_, "out of memory");
+        state_.info = png_create_info_struct(state_.png);
+        state_.endInfo = png_create_info_struct(state_.png);
+        if (!state_.info || !state_.endInfo) throw ImageFileError::Problem(path_, "out of memory");
+        png_set_read_fn(state_.png, &state_, ReadData);
+        if (!ReadHeader(&state_)) Fail(state_, path_);
+
+        int alphaChannels = 0;
+        const ColorModel model = ModelOf(state_.colorType, alphaChannels, path_);
+        const std::string problem = ShapeProblem(state_.interlaced ? ShapeLimit::WholeImage : limit, state_.width,
+                                                 state_.height, state_.bitDepth, model, alphaChannels);
+        if (!problem.empty()) throw ImageFileError::Problem(path_, problem);
+        const uint64_t rawBytes = uint64_t(state_.height) * (uint64_t(state_.fileRowBytes) + 1);
+        if (fileSize >= 0 && rawBytes / kMaxInflateRatio > uint64_t(fileSize)) throw ImageFileError::Truncated(path_);
+        shape_.width = int32_t(state_.width);
+        shape_.height = int32_t(state_.height);
+        shape_.depth = state_.bitDepth;
+        shape_.model = model;
+        shape_.alphaChannels = alphaChannels;
+        if (png_get_rowbytes(state_.png, state_.info) != shape_.rowBytes())
+            throw ImageFileError::Problem(path_, "unexpected PNG row size");
+        if (metadata != nullptr) ReadPngMetadata(state_.png, state_.info, *metadata);
+    }
+
+    void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
+        if (count < 0 || count > shape_.height - next_) throw std::logic_error("rows read past the end of the image");
+        Check(!failed_);
+        const size_t rowBytes = shape_.rowBytes();
+        if (state_.interlaced) {
+            DecodeWhole();
+            std::memcpy(rows, whole_.data() + size_t(next_) * rowBytes, size_t(count) * rowBytes);
+        } else {
+            Check(ReadSomeRows(&state_, rows, rowBytes, count));
+        }
+        next_ += count;
+        if (shape_.depth != 16) return;
+        auto* samples = reinterpret_cast<uint16_t*>(rows);
+        const size_t sampleCount = size_t(count) * shape_.rowSamples();
+        if (originals != nullptr) std::memcpy(originals, samples, sampleCount * sizeof(uint16_t));
+        HostFromFile16InPlace(samples, sampleCount);
+    }
+
+    void Finish(ImageMetadata* metadata) override {
+        Check(!failed_ && ReadEnd(&state_));
+        if (metadata != nullptr) ReadPngText(state_.png, state_.endInfo, *metadata);
+    }
+
+private:
+    void DecodeWhole() {
+        if (!whole_.empty()) return;
+        const size_t rowBytes = shape_.rowBytes();
+        whole_.resize(size_t(shape_.height) * rowBytes);
+        std::vector<png_bytep> rows(size_t(shape_.height));
+        for (size_t y = 0; y < rows.size(); ++y) rows[y] = whole_.data() + y * rowBytes;
+        Check(ReadAllPasses(&state_, rows.data()));
+    }
+
+    // After the library failed, its state is undefined: every later call
+    // fails the same way without touching it.
+    void Check(bool ok) {
+        if (ok) return;
+        failed_ = true;
+        Fail(state_, path_);
+    }
+
+    std::string path_;
+    UniqueFile file_;
+    PngReadHandle state_;
+    std::vector<uint8_t> whole_;  // interlaced files only
+    int32_t next_ = 0;
+    bool failed_ = false;
+};
+
 }  // namespace
 
+std::unique_ptr<ImageRowReader> OpenPngRows(const std::string& path, ImageMetadata* metadata, ShapeLimit limit) {
+    return std::make_unique<PngRowReader>(path, metadata, limit);
+}
+
 ImageBuffer ReadPng(const std::string& path, ImageFileExtras* extras) {
-    UniqueFile file = OpenForReading(path);
-    const int64_t fileSize = RemainingBytes(file.get());
-    PngReadState state;
-    PngReadGuard guard{state};
-    state.file = file.get();
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-    if (!state.png) throw ImageFileError::Problem(path, "out of memory");
-    state.info = png_create_info_struct(state.png);
-    if (!state.info) throw ImageFileError::Problem(path, "out of memory");
-    png_set_read_fn(state.png, &state, ReadData);
-    if (!ReadHeader(&state)) Fail(state, path);
-
-    int alphaChannels = 0;
-    ColorModel model = ColorModel::Grey;
-    switch (state.colorType) {
-        case PNG_COLOR_TYPE_GRAY: break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: alphaChannels = 1; break;
-        case PNG_COLOR_TYPE_RGB: model = ColorModel::RGB; break;
-        case PNG_COLOR_TYPE_RGB_ALPHA: model = ColorModel::RGB; alphaChannels = 1; break;
-        default: throw ImageFileError::Problem(path, "unsupported PNG colour type " + std::to_string(state.colorType));
-    }
-    const std::string problem = ImageLayoutProblem(state.width, state.height, state.bitDepth, model, alphaChannels);
-    if (!problem.empty()) throw ImageFileError::Problem(path, problem);
-    const uint64_t rawBytes = uint64_t(state.height) * (uint64_t(state.fileRowBytes) + 1);
-    if (fileSize >= 0 && rawBytes / kMaxInflateRatio > uint64_t(fileSize))
-        throw ImageFileError::Truncated(path);
-
-    ImageBuffer image = MakeImageBuffer(int32_t(state.width), int32_t(state.height), state.bitDepth,
-                                        model, alphaChannels);
-    if (png_get_rowbytes(state.png, state.info) != image.rowBytes())
-        throw ImageFileError::Problem(path, "unexpected PNG row size");
-    std::vector<png_bytep> rows(size_t(image.height));
-    for (int32_t y = 0; y < image.height; ++y) rows[size_t(y)] = image.row(y);
-    if (!ReadRows(&state, rows.data())) Fail(state, path);
-    if (extras != nullptr) {
-        ReadPngMetadata(state.png, state.info, extras->metadata);
-        if (image.depth == 16)
-            extras->original16.assign(image.samples<uint16_t>(), image.samples<uint16_t>() + image.sampleCount());
-    }
-    if (image.depth == 16) HostFromFile16InPlace(image.samples<uint16_t>(), image.sampleCount());
-    return image;
+    ImageMetadata* metadata = extras != nullptr ? &extras->metadata : nullptr;
+    const std::unique_ptr<ImageRowReader> reader = OpenPngRows(path, metadata, ShapeLimit::WholeImage);
+    return ReadAllRows(*reader, path, metadata, extras != nullptr ? &extras->original16 : nullptr);
 }
 
 }  // namespace qhost

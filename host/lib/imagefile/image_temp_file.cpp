@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
+#include <share.h>
 #include <windows.h>
 #else
 #include <dirent.h>
@@ -38,9 +40,10 @@ constexpr const char* kSuffix = ".tmp";
 
 std::atomic<unsigned> gTemporaryCounter{0};
 
-// The temporary files of this process, for RemoveTemporaryFilesForExit.
+// The temporary files of this process, for RemoveTemporaryFilesForExit,
+// each with the descriptor that holds it (Windows) or -1.
 std::mutex gLiveMutex;
-std::set<std::string> gLive;
+std::map<std::string, int> gLive;
 bool gExiting = false;
 
 int ProcessId() {
@@ -56,7 +59,55 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-#if !defined(_WIN32)
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The process id in a temporary file's name ".quillantrix-<pid>-...", or 0.
+long ProcessIdInName(const std::string& name) {
+    const char* digits = name.c_str() + std::strlen(kPrefix);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    return end == digits || *end != '-' || pid <= 0 ? 0 : pid;
+}
+
+#if defined(_WIN32)
+// Whether the process that named a temporary file may still run: its file
+// is then left alone. A process that has ended has also closed the handle
+// through which it kept others from deleting the file.
+bool MayBeRunning(const std::string& name) {
+    const long pid = ProcessIdInName(name);
+    if (pid == 0 || pid == long(_getpid())) return true;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const DWORD state = WaitForSingleObject(process, 0);
+    CloseHandle(process);
+    return state == WAIT_TIMEOUT;
+}
+
+// Removes the temporary files in the folder whose process has ended. A
+// file still held open by a process (one ending at this moment) cannot be
+// deleted and stays for a later run.
+void RemoveAbandoned(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!done.insert(folder).second) return;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + kPrefix + "*" + kSuffix).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !EndsWith(name, kSuffix) ||
+            MayBeRunning(name))
+            continue;
+        DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+#else
 mode_t CreationMask() {
     // Read once, before any thread of the tool could create files.
     static const mode_t mask = [] {
@@ -67,19 +118,12 @@ mode_t CreationMask() {
     return mask;
 }
 
-bool EndsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 // Whether the process that named a temporary file ".quillantrix-<pid>-..."
 // may still run (on this machine): its file is then left alone, also in
 // the moment between creating the file and locking it.
 bool MayBeRunning(const std::string& name) {
-    const char* digits = name.c_str() + std::strlen(kPrefix);
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '-' || pid <= 0) return true;
-    if (pid == long(getpid())) return true;
+    const long pid = ProcessIdInName(name);
+    if (pid == 0 || pid == long(getpid())) return true;
     return kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
@@ -155,8 +199,8 @@ TemporaryFile TemporaryFile::CreateBeside(const std::string& target) {
     struct stat existing;
     finalMode = stat(resolved.c_str(), &existing) == 0 ? int(existing.st_mode & 07777)
                                                         : int(0666 & ~CreationMask());
-    RemoveAbandoned(folder);
 #endif
+    RemoveAbandoned(folder);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         const std::string path = folder + kPrefix + std::to_string(ProcessId()) + "-" +
@@ -164,14 +208,16 @@ TemporaryFile TemporaryFile::CreateBeside(const std::string& target) {
         std::lock_guard<std::mutex> lock(gLiveMutex);
         if (gExiting) throw ImageFileError::Problem(target, "interrupted");
 #if defined(_WIN32)
-        const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        // Held open while this process lives, sharing reading and writing
+        // but not deletion: another run cannot remove it meanwhile.
+        const int fd = _sopen(path.c_str(), _O_RDONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+                              _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             error = errno;
             continue;
         }
-        _close(fd);
-        gLive.insert(path);
-        return TemporaryFile(path, resolved, -1, finalMode);
+        gLive[path] = fd;
+        return TemporaryFile(path, resolved, fd, finalMode);
 #else
         // Owner-only until committed: the writers open it by name.
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -180,7 +226,7 @@ TemporaryFile TemporaryFile::CreateBeside(const std::string& target) {
             continue;
         }
         flock(fd, LOCK_EX | LOCK_NB);
-        gLive.insert(path);
+        gLive[path] = -1;
         return TemporaryFile(path, resolved, fd, finalMode);
 #endif
     }
@@ -200,6 +246,16 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
 
 void TemporaryFile::release() {
     std::lock_guard<std::mutex> lock(gLiveMutex);
+#if defined(_WIN32)
+    // The file cannot be removed while held; one that the exit path has
+    // closed and removed already is left to it.
+    if (owned_ && gLive.count(path_) == 0) {
+        owned_ = false;
+        lock_ = -1;
+    }
+    if (lock_ >= 0) _close(lock_);
+    lock_ = -1;
+#endif
     if (owned_) {
         std::remove(path_.c_str());
         gLive.erase(path_);
@@ -217,6 +273,10 @@ void TemporaryFile::CommitTo(const std::string& target) {
 #if defined(_WIN32)
     std::lock_guard<std::mutex> lock(gLiveMutex);
     if (gExiting) throw ImageFileError::Problem(target, "interrupted");
+    // Renaming needs the file no longer held.
+    if (lock_ >= 0) _close(lock_);
+    lock_ = -1;
+    gLive[path_] = -1;
     if (!MoveFileExA(path_.c_str(), resolvedTarget_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         std::string reason = std::system_category().message(int(GetLastError()));
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
@@ -241,7 +301,13 @@ void TemporaryFile::CommitTo(const std::string& target) {
 void RemoveTemporaryFilesForExit() {
     std::lock_guard<std::mutex> lock(gLiveMutex);
     gExiting = true;  // nothing is created or committed from here on
-    for (const std::string& path : gLive) std::remove(path.c_str());
+    for (const auto& [path, held] : gLive) {
+#if defined(_WIN32)
+        if (held >= 0) _close(held);
+#endif
+        (void)held;
+        std::remove(path.c_str());
+    }
     gLive.clear();
 }
 

@@ -50,7 +50,8 @@ private:
 
     std::string path_;
     std::string resolvedTarget_;
-    int lock_ = -1;      // POSIX: an open, locked descriptor of the file
+    int lock_ = -1;      // an open descriptor of the file: locked (POSIX), or held without
+                         // sharing deletion (Windows)
     int finalMode_ = 0;  // POSIX: the permissions the committed file gets
     bool owned_ = true;
 };
