@@ -57,7 +57,7 @@ void WriteWholeImageResult(const std::string& in, const std::string& out) {
     qhost::ImageWriteOptions options;
     options.metadata = &extras.metadata;
     if (!extras.original16.empty()) options.original16 = &extras.original16;
-    qhost::WriteImageAs(qhost::ImageFileFormatForPath(out), out, doc.image, out, nullptr, options);
+    qhost::WriteImageAs(qhost::ImageFileFormatForPath(out), out, doc.image, out, options);
 }
 
 struct FormatCase {

@@ -152,7 +152,7 @@ std::vector<uint8_t> ExpectBandsWrittenAsWhole(ImageFileFormat format, const ima
                                                const std::string& name, const ImageBuffer& image,
                                                const ImageWriteOptions& options) {
     const std::string whole = folder.file("whole_" + name);
-    WriteImageAs(format, whole, image, whole, nullptr, options);
+    WriteImageAs(format, whole, image, whole, options);
     const std::vector<uint8_t> expected = imageio_test::ReadBytes(whole);
     for (int32_t band : kBandSizes) {
         const std::string banded = folder.file(std::to_string(band) + "_" + name);

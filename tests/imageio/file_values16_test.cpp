@@ -39,7 +39,7 @@ TEST_F(FileValues16Test, UnchangedSamplesKeepTheirFileValuesInEveryFormat) {
         const std::string out = scratch.file(name);
         ImageWriteOptions options;
         options.original16 = &extras.original16;
-        WriteImageAs(ImageFileFormatForPath(out), out, image, out, nullptr, options);
+        WriteImageAs(ImageFileFormatForPath(out), out, image, out, options);
         ImageFileExtras back;
         const ImageBuffer read = ReadImage(out, back);
         EXPECT_TRUE(SameImage(image, read)) << name;

@@ -42,7 +42,7 @@ TEST_F(JpegTest, RoundTripsGreyAndRgbAndKeepsTheQuality) {
         const ImageBuffer image = Smooth(model);
         ImageWriteOptions best;
         best.jpegQuality = 100;
-        WriteImageAs(ImageFileFormat::JPEG, path, image, path, nullptr, best);
+        WriteImageAs(ImageFileFormat::JPEG, path, image, path, best);
         ImageFileExtras extras;
         const ImageBuffer back = ReadImage(path, extras);
         ASSERT_EQ(back.model, model);
@@ -54,7 +54,7 @@ TEST_F(JpegTest, RoundTripsGreyAndRgbAndKeepsTheQuality) {
         for (int quality : {75, 92}) {
             ImageWriteOptions options;
             options.jpegQuality = quality;
-            WriteImageAs(ImageFileFormat::JPEG, path, image, path, nullptr, options);
+            WriteImageAs(ImageFileFormat::JPEG, path, image, path, options);
             ImageFileExtras again;
             ReadImage(path, again);
             EXPECT_EQ(again.metadata.jpegQuality, quality);

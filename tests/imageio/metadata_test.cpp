@@ -35,7 +35,7 @@ ImageBuffer Carry(const std::string& in, const std::string& out, ImageWriteOptio
     if (strip) extras.metadata.StripDescriptive();
     options.metadata = &extras.metadata;
     options.original16 = &extras.original16;
-    WriteImageAs(ImageFileFormatForPath(out), out, image, out, nullptr, options);
+    WriteImageAs(ImageFileFormatForPath(out), out, image, out, options);
     return image;
 }
 

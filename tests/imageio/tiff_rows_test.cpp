@@ -141,7 +141,7 @@ TEST_F(ImageFileTest, TiffWrittenInBandsIsTheWholeImageWritersFile) {
             options.metadata = &carried;
             options.compression = compression;
             options.original16 = originals.empty() ? nullptr : &originals;
-            WriteImageAs(ImageFileFormat::TIFF, scratch.file("whole.tif"), image, "whole.tif", nullptr, options);
+            WriteImageAs(ImageFileFormat::TIFF, scratch.file("whole.tif"), image, "whole.tif", options);
             const std::vector<uint8_t> expected = ReadBytes(scratch.file("whole.tif"));
             for (const int32_t band : {1, 7, 45}) {
                 WriteInBands(scratch.file("bands.tif"), image, band, options.original16, options);
@@ -173,7 +173,7 @@ TEST_F(ImageFileTest, TiffMetadataLearntBeforeFinishIsWrittenOrToldOf) {
     const ImageBuffer image = PatternImage(300, 40, 8, ColorModel::RGB, 0, 2);
     ImageWriteOptions wholeOptions;
     wholeOptions.metadata = &full;
-    WriteImageAs(ImageFileFormat::TIFF, scratch.file("whole.tif"), image, "whole.tif", nullptr, wholeOptions);
+    WriteImageAs(ImageFileFormat::TIFF, scratch.file("whole.tif"), image, "whole.tif", wholeOptions);
 
     for (const bool lateProfile : {false, true}) {
         SCOPED_TRACE(lateProfile);

@@ -144,14 +144,11 @@ ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& 
 }
 
 void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image,
-                  const std::string& displayName, const RowGate* ready, const ImageWriteOptions& options) {
-    // TIFF strips go out as their rows become final; the other formats
-    // wait for the whole image.
-    if (ready != nullptr && format != ImageFileFormat::TIFF) ready->WaitFor(image.height);
+                  const std::string& displayName, const ImageWriteOptions& options) {
     switch (format) {
         case ImageFileFormat::TIFF:
 #if defined(QUILLANTRIX_HAVE_TIFF)
-            WriteTiff(path, image, displayName, ready, options);
+            WriteTiff(path, image, displayName, options);
             return;
 #else
             throw NotInThisBuild(displayName, format);

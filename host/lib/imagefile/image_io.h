@@ -17,7 +17,6 @@
 #include "image/image_buffer.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_metadata.h"
-#include "image/row_gate.h"
 
 namespace qhost {
 
@@ -69,13 +68,9 @@ ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& 
 // not held against the whole-image limit.
 ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& shape);
 
-// Writes the image to file in the format; messages name displayName. With
-// a gate, the rows are written as they are published there: TIFF strip by
-// strip, the other formats once the whole image is. Throws RowsAbandoned
-// when the gate is abandoned first.
+// Writes the image to file in the format; messages name displayName.
 void WriteImageAs(ImageFileFormat format, const std::string& file, const ImageBuffer& image,
-                  const std::string& displayName, const RowGate* ready = nullptr,
-                  const ImageWriteOptions& options = {});
+                  const std::string& displayName, const ImageWriteOptions& options = {});
 
 // Writes the image in the format named by the extension. On failure a
 // partly written file may remain: see WriteImageAtomically.

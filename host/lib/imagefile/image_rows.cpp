@@ -134,103 +134,16 @@ ImageBuffer ReadAllRows(ImageRowReader& reader, const std::string& displayName, 
     return image;
 }
 
-void WriteAllRows(ImageRowWriter& writer, const ImageBuffer& image, const std::vector<uint16_t>* original16,
-                  const RowGate* ready) {
+void WriteAllRows(ImageRowWriter& writer, const ImageBuffer& image, const std::vector<uint16_t>* original16) {
     const ImageShape shape = ShapeOf(image);
     const bool originals = original16 != nullptr && image.depth == 16 && original16->size() == image.sampleCount();
     const int32_t band = RowsPerBand(shape);
     for (int32_t y = 0; y < image.height; y += band) {
         const int32_t rows = std::min(band, image.height - y);
-        if (ready != nullptr) ready->WaitFor(y + rows);
         writer.WriteRows(image.row(y), originals ? original16->data() + size_t(y) * shape.rowSamples() : nullptr,
                          rows);
     }
     writer.Finish();
-}
-
-namespace {
-
-class WholeReader final : public ImageRowReader {
-public:
-    WholeReader(ImageBuffer image, std::vector<uint16_t> original16) : image_(std::move(image)), original16_(std::move(original16)) {
-        shape_ = ShapeOf(image_);
-    }
-    void ReadRows(uint8_t* rows, uint16_t* originals, int32_t count) override {
-        if (count < 0 || next_ + count > image_.height) throw std::logic_error("rows read past the end of the image");
-        std::memcpy(rows, image_.row(next_), size_t(count) * image_.rowBytes());
-        if (originals != nullptr && !original16_.empty())
-            std::memcpy(originals, original16_.data() + size_t(next_) * shape_.rowSamples(),
-                        size_t(count) * shape_.rowSamples() * sizeof(uint16_t));
-        next_ += count;
-    }
-
-private:
-    ImageBuffer image_;
-    std::vector<uint16_t> original16_;
-    int32_t next_ = 0;
-};
-
-class WholeWriter final : public ImageRowWriter {
-public:
-    WholeWriter(ImageFileFormat format, std::string file, const ImageShape& shape, std::string displayName,
-                const ImageWriteOptions& options)
-        : format_(format), file_(std::move(file)), displayName_(std::move(displayName)), options_(options) {
-        try {
-            image_ = MakeImageBuffer(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
-        } catch (const std::invalid_argument& e) {
-            throw ImageFileError::Problem(displayName_, e.what());
-        }
-        if (shape.depth == 16) original16_.assign(image_.sampleCount(), 0);
-    }
-    void WriteRows(const uint8_t* rows, const uint16_t* originals, int32_t count) override {
-        if (count < 0 || next_ + count > image_.height) throw std::logic_error("rows written past the end of the image");
-        std::memcpy(image_.row(next_), rows, size_t(count) * image_.rowBytes());
-        if (!original16_.empty()) {
-            const size_t samples = size_t(image_.width) * size_t(image_.channels());
-            if (originals != nullptr) {
-                std::memcpy(original16_.data() + size_t(next_) * samples, originals,
-                            size_t(count) * samples * sizeof(uint16_t));
-            } else {
-                // Without originals, the nearest file value: an original
-                // whose host value never matches (odd host values cannot
-                // come from 65535 + 1 halved) is not needed; mark the rows
-                // as having none.
-                anyMissing_ = true;
-            }
-        }
-        next_ += count;
-    }
-    void Finish() override {
-        ImageWriteOptions options = options_;
-        options.original16 = original16_.empty() || anyMissing_ ? nullptr : &original16_;
-        WriteImageAs(format_, file_, image_, displayName_, nullptr, options);
-    }
-
-private:
-    ImageFileFormat format_;
-    std::string file_;
-    std::string displayName_;
-    ImageWriteOptions options_;
-    ImageBuffer image_;
-    std::vector<uint16_t> original16_;
-    bool anyMissing_ = false;
-    int32_t next_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<ImageRowReader> WholeImageRowReader(ImageFileFormat format, const std::string& path,
-                                                    ImageMetadata* metadata) {
-    ImageFileExtras extras;
-    ImageBuffer image = ReadImageOfFormat(format, path, &extras);
-    if (metadata != nullptr) *metadata = std::move(extras.metadata);
-    return std::make_unique<WholeReader>(std::move(image), std::move(extras.original16));
-}
-
-std::unique_ptr<ImageRowWriter> WholeImageRowWriter(ImageFileFormat format, const std::string& file,
-                                                    const ImageShape& shape, const std::string& displayName,
-                                                    const ImageWriteOptions& options) {
-    return std::make_unique<WholeWriter>(format, file, shape, displayName, options);
 }
 
 }  // namespace qhost

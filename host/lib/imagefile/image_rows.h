@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "image/image_buffer.h"
-#include "image/row_gate.h"
 #include "imagefile/image_io.h"
 #include "imagefile/image_metadata.h"
 
@@ -115,20 +114,7 @@ int32_t RowsPerBand(const ImageShape& shape);
 ImageBuffer ReadAllRows(ImageRowReader& reader, const std::string& displayName, ImageMetadata* metadata,
                         std::vector<uint16_t>* original16);
 
-// Writes every row of the image and finishes. With a gate, each band is
-// written once its rows are published there (RowsAbandoned when the gate
-// is abandoned first).
-void WriteAllRows(ImageRowWriter& writer, const ImageBuffer& image, const std::vector<uint16_t>* original16,
-                  const RowGate* ready = nullptr);
-
-// For a format whose reader or writer holds the whole image: a reader that
-// reads it with the whole-image reader and hands out its rows, and a
-// writer that collects the rows and writes them with the whole-image
-// writer at Finish.
-std::unique_ptr<ImageRowReader> WholeImageRowReader(ImageFileFormat format, const std::string& path,
-                                                    ImageMetadata* metadata);
-std::unique_ptr<ImageRowWriter> WholeImageRowWriter(ImageFileFormat format, const std::string& file,
-                                                    const ImageShape& shape, const std::string& displayName,
-                                                    const ImageWriteOptions& options);
+// Writes every row of the image and finishes.
+void WriteAllRows(ImageRowWriter& writer, const ImageBuffer& image, const std::vector<uint16_t>* original16);
 
 }  // namespace qhost

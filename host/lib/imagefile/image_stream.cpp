@@ -91,7 +91,7 @@ void WriteImageStream(ImageFileFormat format, std::FILE* stream, const ImageBuff
                       const std::string& displayName, const ImageWriteOptions& options) {
     TemporaryFile spool = SpoolFile(displayName);
     try {
-        WriteImageAs(format, spool.path(), image, displayName, nullptr, options);
+        WriteImageAs(format, spool.path(), image, displayName, options);
     } catch (const ImageFileError& e) {
         throw Renamed(e, spool.path(), displayName);
     }

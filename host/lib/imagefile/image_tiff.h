@@ -30,7 +30,6 @@
 #include <string>
 
 #include "image/image_buffer.h"
-#include "image/row_gate.h"
 #include "imagefile/image_metadata.h"
 
 namespace qhost {
@@ -43,9 +42,7 @@ ImageBuffer ReadTiff(const std::string& path, ImageFileExtras* extras = nullptr)
 std::string TiffCannotHold(const ImageBuffer& image);
 
 // Writes the image to path; messages name displayName. Throws ImageFileError.
-// With a gate, each strip is written once its rows are published there
-// (RowsAbandoned when the gate is abandoned first).
 void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
-               const RowGate* ready = nullptr, const ImageWriteOptions& options = {});
+               const ImageWriteOptions& options = {});
 
 }  // namespace qhost

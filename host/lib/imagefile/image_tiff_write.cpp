@@ -13,14 +13,14 @@ std::string TiffCannotHold(const ImageBuffer& image) {
 }
 
 void WriteTiff(const std::string& path, const ImageBuffer& image, const std::string& displayName,
-               const RowGate* ready, const ImageWriteOptions& options) {
+               const ImageWriteOptions& options) {
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(displayName, "cannot write an invalid image: " + inconsistent);
     const std::string cannotHold = TiffCannotHold(image);
     if (!cannotHold.empty()) throw ImageFileError::Problem(displayName, cannotHold);
     const std::unique_ptr<ImageRowWriter> writer = CreateTiffRowWriter(path, ShapeOf(image), displayName, options);
-    WriteAllRows(*writer, image, options.original16, ready);
+    WriteAllRows(*writer, image, options.original16);
 }
 
 }  // namespace qhost
