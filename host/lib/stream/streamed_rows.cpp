@@ -179,8 +179,33 @@ std::string StreamedRows::failureLocked() const {
     return {};
 }
 
+void StreamedRows::makeWindow() {
+    // As many full bands as the window holds (and the image has), made and
+    // touched at once: what the process holds is then the same whatever
+    // the image's height, rather than depend on how far the writer
+    // happens to fall behind on a long run.
+    const int32_t band = settings_.bandRows;
+    const size_t bandHeld = size_t(band) * (rowBytes_ + (originals_ ? rowSamples_ * 2 : 0));
+    const size_t wanted = std::min<size_t>(blocks_.size(), size_t(maxHeld_ / std::max<size_t>(bandHeld, 1)));
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<std::vector<uint16_t>> originalBuffers;
+    try {
+        for (size_t i = 0; i < wanted; ++i) {
+            buffers.emplace_back(size_t(band) * rowBytes_);
+            if (originals_) originalBuffers.emplace_back(size_t(band) * rowSamples_);
+        }
+    } catch (const std::bad_alloc&) {
+        // Fewer bands made now: the others are made as they are needed.
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spill_) return;
+    for (auto& b : buffers) freeBuffers_.push_back(std::move(b));
+    for (auto& b : originalBuffers) freeOriginalBuffers_.push_back(std::move(b));
+}
+
 void StreamedRows::decodeLoop() {
     const int32_t count = int32_t(blocks_.size());
+    if (!settings_.spillFromStart) makeWindow();
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] {

@@ -46,7 +46,7 @@ struct StreamSettings {
     // rows after it.
     int32_t bandOrigin = 0;
     // Most bytes of rows held in memory at once before rows spill.
-    uint64_t windowBytes = uint64_t(24) << 20;
+    uint64_t windowBytes = uint64_t(16) << 20;
     std::string spillFolder;
     bool spillFromStart = false;
 };
@@ -110,6 +110,7 @@ private:
     int32_t blockOf(int32_t row) const;
     size_t blockBytes(const Block& b) const;   // its pixels
     size_t heldBytesOf(const Block& b) const;  // its pixels and originals
+    void makeWindow();  // on the decoder's thread
     void decodeLoop();
     void writeLoop();
     void spillLocked();                     // mutex held
