@@ -189,6 +189,18 @@ std::string FirstFailingBand(const std::string& path, int32_t* firstRow) {
     return "(no error)";
 }
 
+void ExpectCutFileFailsAtALaterBand(const ImageBuffer& image, const std::string& path, int32_t goodRows) {
+    WriteImage(path, image);
+    std::vector<uint8_t> bytes = imageio_test::ReadBytes(path);
+    bytes.resize(bytes.size() / 2);
+    imageio_test::WriteBytes(path, bytes);
+    int32_t firstRow = 0;
+    const std::string error = FirstFailingBand(path, &firstRow);
+    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
+    EXPECT_GE(firstRow, goodRows);
+    EXPECT_LT(firstRow, image.height);
+}
+
 void AbandonWriter(ImageFileFormat format, const std::string& path, const ImageBuffer& image, int32_t rows) {
     std::unique_ptr<ImageRowWriter> writer = CreateImageRowWriter(format, path, ShapeOf(image), path);
     writer->WriteRows(image.pixels.data(), nullptr, rows);

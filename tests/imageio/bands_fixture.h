@@ -63,6 +63,11 @@ std::vector<uint16_t> OtherOriginals(const qhost::ImageBuffer& image);
 // first row of the band that failed.
 std::string FirstFailingBand(const std::string& path, int32_t* firstRow);
 
+// Writes the image to path whole, cuts the file in half and expects it to
+// read well in bands up to a band at or after `goodRows`, which fails as
+// truncated.
+void ExpectCutFileFailsAtALaterBand(const qhost::ImageBuffer& image, const std::string& path, int32_t goodRows);
+
 // Gives a new writer the image's first `rows` rows and destroys it without
 // Finish.
 void AbandonWriter(qhost::ImageFileFormat format, const std::string& path, const qhost::ImageBuffer& image,

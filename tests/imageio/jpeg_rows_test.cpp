@@ -86,18 +86,7 @@ TEST_F(JpegRows, WriteInBandsTheBytesOfAWholeWrite) {
 }
 
 TEST_F(JpegRows, AFileCutInItsScanFailsAtALaterBand) {
-    const ImageBuffer image = PatternImage(256, 160, 8, ColorModel::RGB, 0);
-    const std::string path = scratch.file("cut.jpg");
-    WriteImage(path, image);
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    bytes.resize(bytes.size() / 2);
-    WriteBytes(path, bytes);
-
-    int32_t firstRow = 0;
-    const std::string error = FirstFailingBand(path, &firstRow);
-    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
-    EXPECT_GE(firstRow, 14);
-    EXPECT_LT(firstRow, image.height);
+    ExpectCutFileFailsAtALaterBand(PatternImage(256, 160, 8, ColorModel::RGB, 0), scratch.file("cut.jpg"), 14);
 }
 
 TEST_F(JpegRows, AnUnfinishedWriterLeavesARemovableFile) {

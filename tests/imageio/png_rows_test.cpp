@@ -175,18 +175,7 @@ TEST_F(PngRows, TextLearntByFinishFollowsTheImageDataAndIsReadAtFinish) {
 }
 
 TEST_F(PngRows, AFileCutInItsImageDataFailsAtALaterBand) {
-    const ImageBuffer image = PatternImage(200, 120, 8, ColorModel::RGB, 0);
-    const std::string path = scratch.file("cut.png");
-    WriteImage(path, image);
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    bytes.resize(bytes.size() / 2);
-    WriteBytes(path, bytes);
-
-    int32_t firstRow = 0;
-    const std::string error = FirstFailingBand(path, &firstRow);
-    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
-    EXPECT_GE(firstRow, 14);
-    EXPECT_LT(firstRow, image.height);
+    ExpectCutFileFailsAtALaterBand(PatternImage(200, 120, 8, ColorModel::RGB, 0), scratch.file("cut.png"), 14);
 }
 
 TEST_F(PngRows, AnUnfinishedWriterLeavesARemovableFile) {

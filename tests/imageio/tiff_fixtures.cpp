@@ -9,20 +9,11 @@
 #include <zlib.h>
 
 #include "imagefile/image_depth16.h"
+#include "imagefile/image_tiff_tags.h"
 
 using namespace qhost;
 
 namespace imageio_test {
-
-uint16_t PhotometricOf(ColorModel model) {
-    switch (model) {
-        case ColorModel::Grey: return PHOTOMETRIC_MINISBLACK;
-        case ColorModel::RGB: return PHOTOMETRIC_RGB;
-        case ColorModel::CMYK: return PHOTOMETRIC_SEPARATED;
-        case ColorModel::Lab: return PHOTOMETRIC_CIELAB;
-    }
-    return 0;
-}
 
 std::vector<uint8_t> FileSamples(const ImageBuffer& image) {
     std::vector<uint8_t> bytes(image.pixels.begin(), image.pixels.end());
@@ -52,7 +43,7 @@ void WriteVariant(const std::string& path, const ImageBuffer& image, const Varia
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.depth));
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(image.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricOf(image.model));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, qhost::PhotometricOf(image.model));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(variant.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, variant.compression);
     if (image.alphaChannels) {

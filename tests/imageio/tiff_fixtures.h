@@ -15,8 +15,6 @@
 
 namespace imageio_test {
 
-uint16_t PhotometricOf(qhost::ColorModel model);
-
 // The image's samples as a TIFF file stores them: 16-bit samples on
 // 0..65535, CIELab's a* and b* as signed values.
 std::vector<uint8_t> FileSamples(const qhost::ImageBuffer& image);

@@ -5,8 +5,6 @@
 
 namespace qhost {
 
-namespace {
-
 uint16_t PhotometricOf(ColorModel model) {
     switch (model) {
         case ColorModel::Grey: return PHOTOMETRIC_MINISBLACK;
@@ -16,8 +14,6 @@ uint16_t PhotometricOf(ColorModel model) {
     }
     return PHOTOMETRIC_MINISBLACK;
 }
-
-}  // namespace
 
 TiffEncoding EncodingFor(const ImageShape& image, const ImageWriteOptions& options) {
     const ImageMetadata* metadata = options.metadata;

@@ -16,6 +16,9 @@ struct TiffEncoding {
     uint16_t predictor = PREDICTOR_NONE;
 };
 
+// The photometric interpretation a file of the colour model is written with.
+uint16_t PhotometricOf(ColorModel model);
+
 // The options' compression, else the input's, else none; compressed data
 // with the input's predictor where it suits the samples, else the usual one
 // for them.
