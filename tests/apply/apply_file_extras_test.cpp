@@ -85,7 +85,10 @@ TEST(ApplyFileExtras, PngTextAfterTheImageDataIsCarriedUnlessStripped) {
         auto writer = qhost::CreateImageRowWriter(qhost::ImageFileFormat::PNG, in, qhost::ShapeOf(image), in, options);
         writer->WriteRows(image.pixels.data(), nullptr, image.height);
         // Learnt only after the rows: written after the image data.
-        metadata.pngText.push_back({"Comment", "after the pixels"});
+        qhost::ImageMetadata::Text text;
+        text.keyword = "Comment";
+        text.text = "after the pixels";
+        metadata.pngText.push_back(text);
         writer->Finish();
     }
     const struct {
@@ -98,7 +101,9 @@ TEST(ApplyFileExtras, PngTextAfterTheImageDataIsCarriedUnlessStripped) {
         qhost::ImageFileExtras extras;
         qhost::ReadImage(out, extras);
         ASSERT_EQ(extras.metadata.pngText.size(), c.texts);
-        if (c.texts > 0) EXPECT_EQ(extras.metadata.pngText[0].text, "after the pixels");
+        if (c.texts > 0) {
+            EXPECT_EQ(extras.metadata.pngText[0].text, "after the pixels");
+        }
     }
 }
 

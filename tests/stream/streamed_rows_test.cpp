@@ -283,7 +283,9 @@ TEST(StreamedRows, AFileThatFailsStopsTheRunWithItsReason) {
         bool failed = false;
         for (const Rect& r : RowsOfTiles(16, 100, 16, 10))
             if ((failed = !Filter(rows, r, shape))) break;
-        if (failed) EXPECT_NE(rows.failure().find(c.reason), std::string::npos) << rows.failure();
+        if (failed) {
+            EXPECT_NE(rows.failure().find(c.reason), std::string::npos) << rows.failure();
+        }
         EXPECT_FALSE(rows.restartNeeded());
         try {
             rows.Finish();
