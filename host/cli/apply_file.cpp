@@ -105,6 +105,11 @@ qhost::ImageFileError ForInput(const qhost::ImageFileError& e, const Input& in) 
     return in.spool ? qhost::Renamed(e, in.file, in.name) : e;
 }
 
+// The rows in flight could not be allocated.
+FileResult OutOfMemory(const std::string& inputName) {
+    return Failed(kExitFileError, qhost::QuotedPath(inputName) + ": not enough memory to hold its rows");
+}
+
 }  // namespace
 
 FileResult ApplyToFile(const qhost::PluginModule& module, const ApplyGrade& grade, const ApplyJob& job,
@@ -218,7 +223,7 @@ FileResult ApplyToFile(const qhost::PluginModule& module, const ApplyGrade& grad
         } catch (const qhost::ImageFileError& e) {
             return Failed(kExitFileError, ForInput(e, input).what());
         } catch (const std::bad_alloc&) {
-            return Failed(kExitFileError, qhost::QuotedPath(inputName) + ": not enough memory to hold its rows");
+            return OutOfMemory(inputName);
         }
         doc.rows = rows;
         CooperativeStop stop;
@@ -279,7 +284,7 @@ FileResult ApplyToFile(const qhost::PluginModule& module, const ApplyGrade& grad
     } catch (const qhost::ImageFileError& e) {
         return Failed(kExitFileError, ForInput(e, input).what());
     } catch (const std::bad_alloc&) {
-        return Failed(kExitFileError, qhost::QuotedPath(inputName) + ": not enough memory to hold its rows");
+        return OutOfMemory(inputName);
     } catch (const std::exception& e) {
         return Failed(kExitFileError, e.what());
     }

@@ -2,12 +2,6 @@
 
 namespace qhost {
 
-uint64_t PixelsOutsideUnitRange(const ImageBuffer& image) {
-    if (image.depth != 32) return 0;
-    return PixelsOutsideUnitRange(image.samples<float>(), size_t(image.width) * size_t(image.height),
-                                  image.channels(), image.colorChannels);
-}
-
 uint64_t PixelsOutsideUnitRange(const float* samples, size_t pixels, int channelCount, int colourCount) {
     const size_t channels = size_t(channelCount);
     const size_t colour = size_t(colourCount);

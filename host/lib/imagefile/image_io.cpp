@@ -77,11 +77,6 @@ std::string AvailableExtensions() {
     return list;
 }
 
-ImageFileError NotInThisBuild(const std::string& path, ImageFileFormat format) {
-    return ImageFileError::Problem(path, std::string(ImageFileFormatName(format)) +
-                                             " files are not supported in this build");
-}
-
 NetpbmKind NetpbmKindOf(ImageFileFormat format) {
     switch (format) {
         case ImageFileFormat::PPM: return NetpbmKind::PPM;
@@ -123,6 +118,11 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
 }
 
 }  // namespace
+
+ImageFileError NotInThisBuild(const std::string& path, ImageFileFormat format) {
+    return ImageFileError::Problem(path, std::string(ImageFileFormatName(format)) +
+                                             " files are not supported in this build");
+}
 
 ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& shape) {
     if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);

@@ -36,6 +36,9 @@ ImageFileFormat DetectImageFileFormat(const std::string& path);
 // throws for an unknown extension or a format this build lacks.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
 
+// The error for a format this build has no reader or writer of.
+ImageFileError NotInThisBuild(const std::string& path, ImageFileFormat format);
+
 // A pipe or a device: opened once and read as a stream, it cannot be
 // sniffed and then opened again.
 bool IsStreamPath(const std::string& path);

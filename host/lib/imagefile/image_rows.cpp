@@ -63,8 +63,7 @@ std::unique_ptr<ImageRowReader> OpenImageRowReader(ImageFileFormat format, const
         default:
             return OpenNetpbmRowReader(path, metadata);
     }
-    throw ImageFileError::Problem(path, std::string(ImageFileFormatName(format)) +
-                                            " files are not supported in this build");
+    throw NotInThisBuild(path, format);
 }
 
 std::unique_ptr<ImageRowReader> OpenImageForRows(const std::string& path, ImageMetadata* metadata,
@@ -109,8 +108,7 @@ std::unique_ptr<ImageRowWriter> CreateImageRowWriter(ImageFileFormat format, con
         default:
             return CreateNetpbmRowWriter(format, file, shape, displayName, options);
     }
-    throw ImageFileError::Problem(displayName, std::string(ImageFileFormatName(format)) +
-                                                   " files are not supported in this build");
+    throw NotInThisBuild(displayName, format);
 }
 
 ImageBuffer ReadAllRows(ImageRowReader& reader, const std::string& displayName, ImageMetadata* metadata,

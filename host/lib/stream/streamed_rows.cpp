@@ -37,7 +37,8 @@ StreamedRows::StreamedRows(std::unique_ptr<ImageRowReader> reader, WriterFactory
       settings_(settings),
       rowBytes_(shape_.rowBytes()),
       rowSamples_(shape_.rowSamples()),
-      originals_(shape_.depth == 16) {
+      originals_(shape_.depth == 16),
+      heldRowBytes_(rowBytes_ + (originals_ ? rowSamples_ * 2 : 0)) {
     const int32_t band = std::max<int32_t>(settings_.bandRows, 1);
     settings_.bandRows = band;
     settings_.bandOrigin = std::clamp<int32_t>(settings_.bandOrigin, 0, shape_.height) % band;
@@ -48,7 +49,7 @@ StreamedRows::StreamedRows(std::unique_ptr<ImageRowReader> reader, WriterFactory
         top = b.bottom;
         blocks_.push_back(std::move(b));
     }
-    const uint64_t bandBytes = uint64_t(band) * (rowBytes_ + (originals_ ? rowSamples_ * 2 : 0));
+    const uint64_t bandBytes = uint64_t(band) * heldRowBytes_;
     // At least the block being filtered, one being decoded ahead and one
     // being written.
     maxHeld_ = std::max<uint64_t>(settings_.windowBytes, 3 * bandBytes);
@@ -77,7 +78,7 @@ int32_t StreamedRows::blockOf(int32_t row) const {
 size_t StreamedRows::blockBytes(const Block& b) const { return size_t(b.bottom - b.top) * rowBytes_; }
 
 size_t StreamedRows::heldBytesOf(const Block& b) const {
-    return size_t(b.bottom - b.top) * (rowBytes_ + (originals_ ? rowSamples_ * 2 : 0));
+    return size_t(b.bottom - b.top) * heldRowBytes_;
 }
 
 bool StreamedRows::restartNeeded() const {
@@ -154,7 +155,7 @@ void StreamedRows::placeInSpill(Block& b) {
 
 void StreamedRows::spillLocked() {
     if (spill_) return;
-    const uint64_t bytes = uint64_t(shape_.height) * (rowBytes_ + (originals_ ? rowSamples_ * 2 : 0));
+    const uint64_t bytes = uint64_t(shape_.height) * heldRowBytes_;
     spill_ = std::make_unique<SpillFile>(settings_.spillFolder.empty() ? SpillFolder() : settings_.spillFolder,
                                          bytes);
     for (Block& b : blocks_) {
@@ -185,7 +186,7 @@ void StreamedRows::makeWindow() {
     // the image's height, rather than depend on how far the writer
     // happens to fall behind on a long run.
     const int32_t band = settings_.bandRows;
-    const size_t bandHeld = size_t(band) * (rowBytes_ + (originals_ ? rowSamples_ * 2 : 0));
+    const size_t bandHeld = size_t(band) * heldRowBytes_;
     const size_t wanted = std::min<size_t>(blocks_.size(), size_t(maxHeld_ / std::max<size_t>(bandHeld, 1)));
     std::vector<std::vector<uint8_t>> buffers;
     std::vector<std::vector<uint16_t>> originalBuffers;

@@ -130,6 +130,7 @@ private:
     size_t rowBytes_;
     size_t rowSamples_;
     bool originals_;
+    size_t heldRowBytes_;  // a row's pixels and, at 16 bits, its originals
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
