@@ -246,6 +246,18 @@ TEST_F(MetadataTest, PngKeepsItsChunksAndCameraMetadata) {
     ExpectCameraMetadata(out, "1");
 }
 
+// The sample photograph carries one of the colour profiles libpng knows as
+// an incorrect sRGB profile: it reads with a warning, and the writer must
+// not refuse to write it back (it did: nothing was written).
+TEST_F(MetadataTest, PngKeepsAProfileLibpngCallsIncorrect) {
+    const std::string out = scratch.file("out.png");
+    const ImageBuffer pixels = Carry(SamplePhotograph(), out);
+    EXPECT_TRUE(SameImage(pixels, ReadImage(out)));
+    const PngChunks in = ChunksOf(SamplePhotograph());
+    ASSERT_FALSE(in.icc.empty());
+    EXPECT_EQ(ChunksOf(out).icc, in.icc);
+}
+
 // Between formats, what the output can hold: profile, resolution, EXIF
 // (with the orientation as a tag), XMP and IPTC.
 TEST_F(MetadataTest, CarriedBetweenFormats) {

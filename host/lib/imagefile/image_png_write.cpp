@@ -224,6 +224,9 @@ public:
         state_.file = file_.get();
         state_.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state_, OnError, OnWarning);
         if (!state_.png) throw ImageFileError::Problem(displayName_, "out of memory");
+        // A profile libpng knows as an incorrect sRGB profile is read with a
+        // warning; it is written back as the input had it, not refused.
+        png_set_option(state_.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
         state_.info = png_create_info_struct(state_.png);
         state_.endInfo = png_create_info_struct(state_.png);
         if (!state_.info || !state_.endInfo) throw ImageFileError::Problem(displayName_, "out of memory");
