@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Filters the same netpbm files with the Linux tool and with the Windows
-# tool under Wine, at the defaults and with a grade that uses every
-# parameter, and compares the outputs byte for byte; and compares the
-# colour-space tables the two builds compute. Inputs: the sample photograph
-# as PPM, plus the 16-bit and float files the Linux end-to-end tests leave
-# in their build folder.
+# Filters the same files with the Linux tool and with the Windows tool under
+# Wine, at the defaults and with a grade that uses every parameter, and
+# compares the outputs byte for byte, or sample for sample where only the
+# compressed bytes differ (the Linux libtiff deflates with libdeflate, the
+# Windows one with zlib); and compares the colour-space tables the two
+# builds compute. Inputs: the sample photograph as PPM, PNG, JPEG and
+# LZW TIFF, plus the 16-bit and float files the Linux end-to-end tests leave
+# in their build folder, as they are and as TIFF (16-bit also as PNG). Each
+# output has its input's format.
 set -u
 source_dir=$1 linux_build=$2 windows_bin=$3 work=$4
 linux_tool=$linux_build/bin/quillantrix
@@ -13,7 +16,12 @@ if [ ! -x "$linux_tool" ]; then
   exit 1
 fi
 mkdir -p "$work" && cd "$work" || exit 1
-"$linux_tool" apply "$source_dir/resources/samples/chelsea.png" chelsea.ppm --quiet --fresh || exit 1
+sample=$source_dir/resources/samples/chelsea.png
+cp "$sample" chelsea.png || exit 1
+for made in chelsea.ppm chelsea.jpg; do
+  "$linux_tool" apply "$sample" "$made" --quiet --fresh || exit 1
+done
+"$linux_tool" apply "$sample" chelsea_lzw.tif --compress lzw --quiet --fresh || exit 1
 status=0
 "$linux_build/bin/color_tables_dump" linux_tables.bin || { echo "Linux color_tables_dump failed"; exit 1; }
 "$source_dir/tools/wine-run.sh" "$windows_bin/color_tables_dump.exe" windows_tables.bin || { echo "Windows color_tables_dump failed"; exit 1; }
@@ -23,9 +31,15 @@ else
   echo "DIFFERENT: colour-space tables: $(cmp -l linux_tables.bin windows_tables.bin | wc -l) bytes differ"
   status=1
 fi
-inputs=(chelsea.ppm)
+inputs=(chelsea.ppm chelsea.png chelsea.jpg chelsea_lzw.tif)
 for f in "$linux_build"/tests/photo_in_*; do
-  [ -f "$f" ] && cp "$f" . && inputs+=("$(basename "$f")")
+  [ -f "$f" ] || continue
+  name=$(basename "$f")
+  cp "$f" . && inputs+=("$name")
+  "$linux_tool" apply "$f" "${name%.*}.tif" --compress deflate --quiet --fresh && inputs+=("${name%.*}.tif")
+  case $name in
+    *.pam) "$linux_tool" apply "$f" "${name%.*}.png" --quiet --fresh && inputs+=("${name%.*}.png") ;;
+  esac
 done
 grade="--brightness 1.3 --contrast 12 --bright-adjust 0.7 --saturation 1.5 --luminance-comp 0.8 --r-luma-coef 0.3 --g-luma-coef 0.6 --b-luma-coef 0.1"
 for input in "${inputs[@]}"; do
@@ -39,6 +53,10 @@ for input in "${inputs[@]}"; do
       || { echo "Windows tool failed on $input"; status=1; continue; }
     if cmp -s "linux_$name" "windows_$name"; then
       echo "same: $input (tiles $tile, $kind)"
+    elif "$linux_build/bin/image_samples_dump" "linux_$name" "linux_$name.samples" &&
+         "$linux_build/bin/image_samples_dump" "windows_$name" "windows_$name.samples" &&
+         cmp -s "linux_$name.samples" "windows_$name.samples"; then
+      echo "same samples, other compressed bytes: $input (tiles $tile, $kind)"
     else
       echo "DIFFERENT: $input (tiles $tile, $kind): $(cmp "linux_$name" "windows_$name" | head -1)"
       status=1

@@ -5,7 +5,11 @@
 // when the band holds all of its rows, else into a buffer that the next
 // band takes its first rows from. Samples are converted in place to the
 // host's representation as soon as they are in the caller's rows.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -326,9 +330,20 @@ void TiffRowReader::DecodeTiles(uint32_t band, uint8_t* to) {
     }
 }
 
-void TiffRowReader::Failed(uint32_t chunk) const {
+// The file's size now, or `fallback` when it cannot be had.
+int64_t CurrentFileSize(TIFF* tif, int64_t fallback) {
+#if defined(_WIN32)
+    // libtiff's descriptor on Windows is the file's handle.
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(HANDLE(intptr_t(TIFFFileno(tif))), &size) ? int64_t(size.QuadPart) : fallback;
+#else
     struct stat status {};
-    const int64_t size = fstat(TIFFFileno(tif_.get()), &status) == 0 ? int64_t(status.st_size) : fileSize_;
+    return fstat(TIFFFileno(tif), &status) == 0 ? int64_t(status.st_size) : fallback;
+#endif
+}
+
+void TiffRowReader::Failed(uint32_t chunk) const {
+    const int64_t size = CurrentFileSize(tif_.get(), fileSize_);
     ChunkFailure(tif_.get(), session_, path_, chunk, size);
 }
 

@@ -1,6 +1,10 @@
 #include "imagefile/image_tiff_strip_reader.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +20,26 @@ constexpr size_t kMaxThreads = 4;
 // Below this a second thread costs more than it saves.
 constexpr uint64_t kBytesPerThread = uint64_t(8) << 20;
 
+#if defined(_WIN32)
+// libtiff's descriptor on Windows is the file's handle. A read at an offset
+// moves the handle's file position, which libtiff sets anew before each of
+// its own reads.
+bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
+    const HANDLE file = HANDLE(intptr_t(fd));
+    while (bytes > 0) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(offset);
+        at.OffsetHigh = DWORD(offset >> 32);
+        const DWORD ask = DWORD(std::min<size_t>(bytes, size_t(1) << 30));
+        DWORD got = 0;
+        if (!ReadFile(file, to, ask, &got, &at) || got == 0) return false;
+        to += got;
+        bytes -= got;
+        offset += got;
+    }
+    return true;
+}
+#else
 bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
     while (bytes > 0) {
         const ssize_t got = pread(fd, to, bytes, off_t(offset));
@@ -27,6 +51,7 @@ bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
     }
     return true;
 }
+#endif
 
 }  // namespace
 
