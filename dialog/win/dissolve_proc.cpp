@@ -22,9 +22,27 @@ ErrorBoxSink gErrorBoxes;
 
 VPoint PointOf(LPARAM lParam) { return VPoint{GET_Y_LPARAM(lParam), GET_X_LPARAM(lParam)}; }
 
+// BeginPaint's device context, ended however the painting ends: a failure
+// in the preview must not leave the window's paint unfinished.
+class PaintSession {
+public:
+    explicit PaintSession(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~PaintSession() {
+        if (dc_ != nullptr) EndPaint(window_, &paint_);
+    }
+    PaintSession(const PaintSession&) = delete;
+    PaintSession& operator=(const PaintSession&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
 void PaintDialog(WinDialogWindow& window) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window.handle(), &paint);
+    PaintSession session(window.handle());
+    HDC dc = session.dc();
     if (dc == nullptr) return;
     if (gResult != nullptr && *gResult == noErr) {
         const proxyPaint painted = winPaintProxy(window, dc);
@@ -34,7 +52,6 @@ void PaintDialog(WinDialogWindow& window) {
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
         }
     }
-    EndPaint(window.handle(), &paint);
 }
 
 INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -58,14 +58,14 @@ struct DialogSession::State {
 };
 
 DialogSession::DialogSession(const qhost::ImageBuffer& image, std::function<void(qhost::FilterHost&)> prepare,
-                             bool keepDraws)
+                             bool keepDraws, const LoadedPlugin* module)
     : state_(std::make_shared<State>()) {
     const std::string noWindows = winsupport::WindowingUnavailableReason();
     if (!noWindows.empty()) {
         why_ = noWindows;
         return;
     }
-    const LoadedPlugin& plugin = ThePlugin();
+    const LoadedPlugin& plugin = module != nullptr ? *module : ThePlugin();
     if (plugin.entry == nullptr) {
         why_ = plugin.error;
         return;

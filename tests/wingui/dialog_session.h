@@ -18,6 +18,8 @@
 #include "winsupport/background_call.h"
 #include "winsupport/screen_capture.h"
 
+struct LoadedPlugin;
+
 namespace dialogtest {
 
 using namespace std::chrono_literals;
@@ -33,9 +35,11 @@ public:
     // `prepare` runs on the host before the filter is started (registry
     // entries, a script, settings).
     // keepDraws: keep a copy of every draw (for PreviewShowsLastDraw and
-    // LastDraw); off, draws are only counted and timed.
+    // LastDraw); off, draws are only counted and timed. module: the loaded
+    // module to run (the built module when null).
     explicit DialogSession(const qhost::ImageBuffer& image,
-                           std::function<void(qhost::FilterHost&)> prepare = {}, bool keepDraws = true);
+                           std::function<void(qhost::FilterHost&)> prepare = {}, bool keepDraws = true,
+                           const LoadedPlugin* module = nullptr);
     ~DialogSession();
     DialogSession(const DialogSession&) = delete;
     DialogSession& operator=(const DialogSession&) = delete;

@@ -2,16 +2,19 @@
 // the screen, the minimum while dragging its frame, the logo's colour rule,
 // system colour changes passed on to the controls, and the ways it can be
 // closed besides OK and Cancel, each leaving no buffer or colour table
-// behind.
+// behind; a preview that throws while it paints.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "dialog_session.h"
 #include "plugin/descriptor_procs.h"
+#include "plugin/host_result_codes.h"
 #include "plugin/host_types.h"
+#include "plugin_module.h"
 #include "winsupport/window_driver.h"
 
 namespace dialogtest {
@@ -160,6 +163,47 @@ TEST(Dialog, ASystemColourChangeReachesTheSliders) {
     ::SetWindowLongPtrW(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gSliderProc));
     ASSERT_TRUE(::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0));
     ASSERT_TRUE(session.WaitForEnd()) << "Close did not end the dialog";
+}
+
+// Sets an environment variable for the test's lifetime.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const char* value) : name_(name) { ::SetEnvironmentVariableA(name, value); }
+    ~EnvironmentSetting() { ::SetEnvironmentVariableA(name_, nullptr); }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    const char* name_;
+};
+
+// An exception from the preview while it paints (as a suite holder or an
+// allocation may throw) stops at DissolveProc: the preview stops as after a
+// host error, the controls go on working, and OK filters the document with
+// the values chosen (the dialog's return clears the result slot), leaving no
+// buffer behind.
+TEST(Dialog, APreviewThatThrowsWhilePaintingStopsAtTheDialogProcedure) {
+    EnvironmentSetting throws("QUILLANTRIX_TEST_PAINT_THROWS", "1");
+    const qhost::ImageBuffer image = GradientImage(200, 150);
+    DialogSession session(image, {}, true, &ThePaintFaultPlugin());
+    HWND dialog = session.Open();
+    ASSERT_NE(dialog, nullptr) << session.why();
+    // Painted now, on the dialog's thread, before the call returns.
+    ASSERT_TRUE(::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    ASSERT_TRUE(winsupport::TypeIntoEdit(dialog, 22, L"1.5"));
+    ASSERT_TRUE(WaitUntil([&] { return winsupport::TrackbarPosition(dialog, 21) == 150; }, kStepTimeout));
+    ASSERT_TRUE(::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    EXPECT_EQ(session.drawCount(), 0u);
+    session.Screenshot("dialog_paint_threw");
+
+    winsupport::PressKey(dialog, VK_RETURN);
+    ASSERT_TRUE(session.WaitForEnd()) << "Enter did not end the dialog";
+    ASSERT_EQ(session.outcome().result, noErr);
+    EXPECT_EQ(session.host().buffers().LiveCount(), 0u);
+    const std::optional<qhost::Descriptor> recorded = session.host().RecordedScript();
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_TRUE(session.document().image.pixels == FilterWithoutDialog(image, *recorded).pixels);
+    EXPECT_FALSE(session.document().image.pixels == image.pixels);
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
-LoadedPlugin Load() {
+LoadedPlugin Load(const wchar_t* fileName) {
     LoadedPlugin plugin;
     std::wstring folder = EnvironmentValue(L"QUILLANTRIX_BIN_DIR");
     if (folder.empty()) folder = ProgramFolder();
-    const std::wstring path = folder + L"\\Quillantrix.8bf";
+    const std::wstring path = folder + L"\\" + fileName;
     plugin.path = Narrow(path);
     HMODULE module = ::LoadLibraryW(path.c_str());
     if (module == nullptr) {
@@ -61,6 +61,11 @@ LoadedPlugin Load() {
 }  // namespace
 
 const LoadedPlugin& ThePlugin() {
-    static const LoadedPlugin plugin = Load();
+    static const LoadedPlugin plugin = Load(L"Quillantrix.8bf");
+    return plugin;
+}
+
+const LoadedPlugin& ThePaintFaultPlugin() {
+    static const LoadedPlugin plugin = Load(L"QuillantrixPaintFault.8bf");
     return plugin;
 }

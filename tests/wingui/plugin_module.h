@@ -16,3 +16,8 @@ struct LoadedPlugin {
 // The module Quillantrix.8bf from the folder named by the environment
 // variable QUILLANTRIX_BIN_DIR, or else from this program's own folder.
 const LoadedPlugin& ThePlugin();
+
+// The module built again for the tests with a preview whose paint throws
+// while the environment variable QUILLANTRIX_TEST_PAINT_THROWS is set
+// (QuillantrixPaintFault.8bf, from the same folder).
+const LoadedPlugin& ThePaintFaultPlugin();
