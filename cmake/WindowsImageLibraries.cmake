@@ -57,103 +57,76 @@ else()
   set(JPEG_SIMD OFF)
 endif()
 
-ExternalProject_Add(win_libjpeg
-  SOURCE_DIR "${JPEG_SOURCE}"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/jpeg"
-  # Its install rules take a relative library folder as relative to its
-  # build folder.
-  CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS} -DCMAKE_INSTALL_LIBDIR=${WIN_IMAGE_PREFIX}/lib -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
-             -DWITH_SIMD=${JPEG_SIMD} -DWITH_JPEG8=OFF -DWITH_JPEG7=OFF
-             -DCMAKE_ASM_NASM_COMPILER=${QUILLANTRIX_NASM}
-  BUILD_BYPRODUCTS "${WIN_IMAGE_PREFIX}/lib/libjpeg.a"
-  UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+# One library's build: configured with the common arguments and `ARGS`,
+# installed into the shared prefix; `LIBRARIES` are the archives it makes.
+function(quillantrix_windows_library name source)
+  cmake_parse_arguments(LIB "" "" "DEPENDS;ARGS;LIBRARIES" ${ARGN})
+  list(TRANSFORM LIB_LIBRARIES PREPEND "${WIN_IMAGE_PREFIX}/lib/")
+  ExternalProject_Add(${name}
+    SOURCE_DIR "${source}"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/${name}"
+    DEPENDS ${LIB_DEPENDS}
+    CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS} ${LIB_ARGS}
+    BUILD_BYPRODUCTS ${LIB_LIBRARIES}
+    UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+endfunction()
 
-ExternalProject_Add(win_libpng
-  SOURCE_DIR "${PNG_SOURCE}"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/png"
-  CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS} -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF
-             -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
-  BUILD_BYPRODUCTS "${WIN_IMAGE_PREFIX}/lib/libpng16.a"
-  UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+# Its install rules take a relative library folder as relative to its build
+# folder.
+quillantrix_windows_library(win_libjpeg "${JPEG_SOURCE}" LIBRARIES libjpeg.a
+  ARGS -DCMAKE_INSTALL_LIBDIR=${WIN_IMAGE_PREFIX}/lib -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+       -DWITH_SIMD=${JPEG_SIMD} -DWITH_JPEG8=OFF -DWITH_JPEG7=OFF -DCMAKE_ASM_NASM_COMPILER=${QUILLANTRIX_NASM})
+
+quillantrix_windows_library(win_libpng "${PNG_SOURCE}" LIBRARIES libpng16.a
+  ARGS -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+       -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON)
 
 # Codecs the Linux package has and this build leaves out (ZSTD, LZMA, WebP,
 # JBIG, LERC, libdeflate) are refused with the library's own message.
-ExternalProject_Add(win_libtiff
-  SOURCE_DIR "${TIFF_SOURCE}"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/tiff"
-  DEPENDS win_libjpeg
-  CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS}
-             -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF
-             -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Dpixarlog=ON -Dlzw=ON -Dpackbits=ON
-             -Dlibdeflate=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Djbig=OFF -Dlerc=OFF -Djpeg12=OFF
-             -DJPEG_INCLUDE_DIR=${WIN_IMAGE_PREFIX}/include
-             -DJPEG_LIBRARY=${WIN_IMAGE_PREFIX}/lib/libjpeg.a
-             -DCMAKE_DISABLE_FIND_PACKAGE_Deflate=ON -DCMAKE_DISABLE_FIND_PACKAGE_ZSTD=ON
-             -DCMAKE_DISABLE_FIND_PACKAGE_LibLZMA=ON -DCMAKE_DISABLE_FIND_PACKAGE_WebP=ON
-             -DCMAKE_DISABLE_FIND_PACKAGE_JBIG=ON -DCMAKE_DISABLE_FIND_PACKAGE_LERC=ON
-             -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON
-  BUILD_BYPRODUCTS "${WIN_IMAGE_PREFIX}/lib/libtiff.a"
-  UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+quillantrix_windows_library(win_libtiff "${TIFF_SOURCE}" DEPENDS win_libjpeg LIBRARIES libtiff.a
+  ARGS -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF
+       -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Dpixarlog=ON -Dlzw=ON -Dpackbits=ON
+       -Dlibdeflate=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Djbig=OFF -Dlerc=OFF -Djpeg12=OFF
+       -DJPEG_INCLUDE_DIR=${WIN_IMAGE_PREFIX}/include -DJPEG_LIBRARY=${WIN_IMAGE_PREFIX}/lib/libjpeg.a
+       -DCMAKE_DISABLE_FIND_PACKAGE_Deflate=ON -DCMAKE_DISABLE_FIND_PACKAGE_ZSTD=ON
+       -DCMAKE_DISABLE_FIND_PACKAGE_LibLZMA=ON -DCMAKE_DISABLE_FIND_PACKAGE_WebP=ON
+       -DCMAKE_DISABLE_FIND_PACKAGE_JBIG=ON -DCMAKE_DISABLE_FIND_PACKAGE_LERC=ON
+       -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON)
 
 # Debian's expat patches test XML_DTD for the value 1 that its own build
 # gives it; the CMake build defines it empty. exiv2 reads XMP without a DTD.
-ExternalProject_Add(win_expat
-  SOURCE_DIR "${EXPAT_SOURCE}/expat"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/expat"
-  CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS} -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF
-             -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
-             -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF
-  BUILD_BYPRODUCTS "${WIN_IMAGE_PREFIX}/lib/libexpat.a"
-  UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+quillantrix_windows_library(win_expat "${EXPAT_SOURCE}/expat" LIBRARIES libexpat.a
+  ARGS -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
+       -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF)
 
-ExternalProject_Add(win_exiv2
-  SOURCE_DIR "${EXIV2_SOURCE}"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/image-libs-build/exiv2"
-  DEPENDS win_expat
-  CMAKE_ARGS ${WIN_IMAGE_COMMON_ARGS}
-             -DEXIV2_ENABLE_XMP=ON -DEXIV2_ENABLE_PNG=ON -DEXIV2_ENABLE_NLS=OFF -DEXIV2_ENABLE_PRINTUCS2=OFF
-             -DEXIV2_ENABLE_LENSDATA=OFF -DEXIV2_ENABLE_VIDEO=OFF -DEXIV2_ENABLE_WEBREADY=OFF
-             -DEXIV2_ENABLE_CURL=OFF -DEXIV2_ENABLE_SSH=OFF -DEXIV2_ENABLE_BMFF=OFF
-             -DEXIV2_ENABLE_DYNAMIC_RUNTIME=OFF -DEXIV2_ENABLE_WIN_UNICODE=OFF
-             -DEXIV2_BUILD_SAMPLES=OFF -DEXIV2_BUILD_EXIV2_COMMAND=OFF -DEXIV2_BUILD_UNIT_TESTS=OFF
-             -DEXIV2_BUILD_DOC=OFF -DEXIV2_TEAM_WARNINGS_AS_ERRORS=OFF
-             -DEXPAT_LIBRARY=${WIN_IMAGE_PREFIX}/lib/libexpat.a -DEXPAT_INCLUDE_DIR=${WIN_IMAGE_PREFIX}/include
-             -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON
-  BUILD_BYPRODUCTS "${WIN_IMAGE_PREFIX}/lib/libexiv2.a" "${WIN_IMAGE_PREFIX}/lib/libexiv2-xmp.a"
-  UPDATE_COMMAND "" INSTALL_DIR "${WIN_IMAGE_PREFIX}")
+quillantrix_windows_library(win_exiv2 "${EXIV2_SOURCE}" DEPENDS win_expat LIBRARIES libexiv2.a libexiv2-xmp.a
+  ARGS -DEXIV2_ENABLE_XMP=ON -DEXIV2_ENABLE_PNG=ON -DEXIV2_ENABLE_NLS=OFF -DEXIV2_ENABLE_PRINTUCS2=OFF
+       -DEXIV2_ENABLE_LENSDATA=OFF -DEXIV2_ENABLE_VIDEO=OFF -DEXIV2_ENABLE_WEBREADY=OFF
+       -DEXIV2_ENABLE_CURL=OFF -DEXIV2_ENABLE_SSH=OFF -DEXIV2_ENABLE_BMFF=OFF
+       -DEXIV2_ENABLE_DYNAMIC_RUNTIME=OFF -DEXIV2_ENABLE_WIN_UNICODE=OFF
+       -DEXIV2_BUILD_SAMPLES=OFF -DEXIV2_BUILD_EXIV2_COMMAND=OFF -DEXIV2_BUILD_UNIT_TESTS=OFF
+       -DEXIV2_BUILD_DOC=OFF -DEXIV2_TEAM_WARNINGS_AS_ERRORS=OFF
+       -DEXPAT_LIBRARY=${WIN_IMAGE_PREFIX}/lib/libexpat.a -DEXPAT_INCLUDE_DIR=${WIN_IMAGE_PREFIX}/include
+       -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON)
+
+# An installed archive as an imported library, made after `built`, linking
+# `LINK` and defining `DEFINITIONS` in its users.
+function(quillantrix_windows_import target archive built)
+  cmake_parse_arguments(IMPORT "" "" "LINK;DEFINITIONS" ${ARGN})
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/${archive}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${WIN_IMAGE_PREFIX}/include"
+                        INTERFACE_LINK_LIBRARIES "${IMPORT_LINK}"
+                        INTERFACE_COMPILE_DEFINITIONS "${IMPORT_DEFINITIONS}")
+  add_dependencies(${target} ${built})
+endfunction()
 
 add_library(WinImage::ZLIB STATIC IMPORTED GLOBAL)
 set_target_properties(WinImage::ZLIB PROPERTIES IMPORTED_LOCATION "${QUILLANTRIX_MINGW_ZLIB}")
-
-add_library(WinImage::JPEG STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::JPEG PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libjpeg.a"
-                      INTERFACE_INCLUDE_DIRECTORIES "${WIN_IMAGE_PREFIX}/include")
-add_dependencies(WinImage::JPEG win_libjpeg)
-
-add_library(WinImage::PNG STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::PNG PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libpng16.a"
-                      INTERFACE_INCLUDE_DIRECTORIES "${WIN_IMAGE_PREFIX}/include"
-                      INTERFACE_LINK_LIBRARIES WinImage::ZLIB)
-add_dependencies(WinImage::PNG win_libpng)
-
-add_library(WinImage::TIFF STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::TIFF PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libtiff.a"
-                      INTERFACE_INCLUDE_DIRECTORIES "${WIN_IMAGE_PREFIX}/include"
-                      INTERFACE_LINK_LIBRARIES "WinImage::JPEG;WinImage::ZLIB")
-add_dependencies(WinImage::TIFF win_libtiff)
-
-add_library(WinImage::EXPAT STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::EXPAT PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libexpat.a")
-add_dependencies(WinImage::EXPAT win_expat)
-
-add_library(WinImage::EXIV2_XMP STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::EXIV2_XMP PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libexiv2-xmp.a"
-                      INTERFACE_LINK_LIBRARIES WinImage::EXPAT)
-add_dependencies(WinImage::EXIV2_XMP win_exiv2)
-
-add_library(WinImage::EXIV2 STATIC IMPORTED GLOBAL)
-set_target_properties(WinImage::EXIV2 PROPERTIES IMPORTED_LOCATION "${WIN_IMAGE_PREFIX}/lib/libexiv2.a"
-                      INTERFACE_INCLUDE_DIRECTORIES "${WIN_IMAGE_PREFIX}/include"
-                      INTERFACE_COMPILE_DEFINITIONS exiv2lib_STATIC
-                      INTERFACE_LINK_LIBRARIES "WinImage::EXIV2_XMP;WinImage::ZLIB;psapi;ws2_32;shell32")
-add_dependencies(WinImage::EXIV2 win_exiv2)
+quillantrix_windows_import(WinImage::JPEG libjpeg.a win_libjpeg)
+quillantrix_windows_import(WinImage::PNG libpng16.a win_libpng LINK WinImage::ZLIB)
+quillantrix_windows_import(WinImage::TIFF libtiff.a win_libtiff LINK WinImage::JPEG WinImage::ZLIB)
+quillantrix_windows_import(WinImage::EXPAT libexpat.a win_expat)
+quillantrix_windows_import(WinImage::EXIV2_XMP libexiv2-xmp.a win_exiv2 LINK WinImage::EXPAT)
+quillantrix_windows_import(WinImage::EXIV2 libexiv2.a win_exiv2 DEFINITIONS exiv2lib_STATIC
+                           LINK WinImage::EXIV2_XMP WinImage::ZLIB psapi ws2_32 shell32)
