@@ -1,14 +1,14 @@
 // imagefile/: reading and writing image files (TIFF, PNG, JPEG, netpbm) with
-// what they carry besides their pixels, the
-// background writer that follows a filter run, the temporary file that
-// replaces a target only once complete, and the one error they throw.
+// what they carry besides their pixels, a band of rows at a time or whole,
+// the temporary file that replaces a target only once complete, and the one
+// error they throw.
 //
 // Reading and writing image files by content and by name.
 //
 // Formats: TIFF (.tif, .tiff), PNG (.png) and JPEG (.jpg, .jpeg) where the
 // build has libtiff, libpng and libjpeg (QUILLANTRIX_HAVE_TIFF, _PNG, _JPEG;
-// not on Windows), and the binary netpbm formats (.pgm, .ppm, .pam, .pfm)
-// everywhere. Every failure throws ImageFileError with a one-line message
+// the Linux and Windows builds both do), and the binary netpbm formats
+// (.pgm, .ppm, .pam, .pfm) everywhere. Every failure throws ImageFileError with a one-line message
 // naming the file.
 #pragma once
 
