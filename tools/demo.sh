@@ -36,14 +36,11 @@ echo "=== Remembered for the next run"
 "$tool" registry show --registry "$out/registry.json" | sed -n 1,10p
 echo
 echo "=== The dialog (Windows build under Wine on a virtual display)"
-# The Windows tool reads netpbm files: the photograph goes over unchanged
-# (the default grade changes nothing).
-"$tool" apply "$sample" "$out/coffee.ppm" --fresh --quiet
 # A Wine server still running from the step above, which had no display,
 # would keep the new windows from opening: wait until it has gone.
 WINEPREFIX=$PWD/build/windows/wineprefix /usr/lib/wine/wineserver -w 2>/dev/null || true
 tools/with-xvfb.sh tools/wine-run.sh build/windows/bin/dialog_demo.exe build/windows/bin/quillantrix.exe \
-  "$out/coffee.ppm" "$out/coffee-dialog.ppm" "$out/dialog.png" --fresh --quiet
+  "$sample" "$out/coffee-dialog.png" "$out/dialog.png" --fresh --quiet
 echo "The dialog graded the photograph; its screenshot is $out/dialog.png"
 echo
 here=$(pwd)
@@ -53,4 +50,4 @@ echo "  before and after:     $here/$out/coffee-before-after.png"
 echo "  action it recorded:   $here/$out/coffee-graded.qaction"
 echo "  registry file:        $here/$out/registry.json"
 echo "  the dialog:           $here/$out/dialog.png"
-echo "  graded in the dialog: $here/$out/coffee-dialog.ppm"
+echo "  graded in the dialog: $here/$out/coffee-dialog.png"
