@@ -5,9 +5,10 @@
 # compressed bytes differ (the Linux libtiff deflates with libdeflate, the
 # Windows one with zlib); and compares the colour-space tables the two
 # builds compute. Inputs: the sample photograph as PPM, PNG, JPEG and
-# LZW TIFF, plus the 16-bit and float files the Linux end-to-end tests leave
-# in their build folder, as they are and as TIFF (16-bit also as PNG). Each
-# output has its input's format.
+# LZW TIFF, 16-bit and float uncompressed TIFF of 2 megapixels, plus the
+# 16-bit and float files the Linux end-to-end tests leave in their build
+# folder, as they are and as TIFF (16-bit also as PNG). Each output has its
+# input's format.
 set -u
 source_dir=$1 linux_build=$2 windows_bin=$3 work=$4
 linux_tool=$linux_build/bin/quillantrix
@@ -32,6 +33,15 @@ else
   status=1
 fi
 inputs=(chelsea.ppm chelsea.png chelsea.jpg chelsea_lzw.tif)
+# Uncompressed TIFF large enough to be read by several threads at once.
+for depth in 16 32; do
+  if "$linux_build/bin/make_bench_image" "$sample" "wide_$depth.tif" 1800 1200 "$depth" >/dev/null; then
+    inputs+=("wide_$depth.tif")
+  else
+    echo "could not make wide_$depth.tif with $linux_build/bin/make_bench_image"
+    status=1
+  fi
+done
 for f in "$linux_build"/tests/photo_in_*; do
   [ -f "$f" ] || continue
   name=$(basename "$f")
