@@ -33,7 +33,8 @@ else
   status=1
 fi
 inputs=(chelsea.ppm chelsea.png chelsea.jpg chelsea_lzw.tif)
-# Uncompressed TIFF large enough to be read by several threads at once.
+# Uncompressed TIFF; the float one is large enough (26 MB) to be read by
+# several threads at once.
 for depth in 16 32; do
   if "$linux_build/bin/make_bench_image" "$sample" "wide_$depth.tif" 1800 1200 "$depth" >/dev/null; then
     inputs+=("wide_$depth.tif")
