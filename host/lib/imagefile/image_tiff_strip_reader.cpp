@@ -20,30 +20,30 @@ constexpr size_t kMaxThreads = 4;
 // Below this a second thread costs more than it saves.
 constexpr uint64_t kBytesPerThread = uint64_t(8) << 20;
 
+// Reads up to `bytes` at `offset`: the count read, 0 at the end of the file,
+// -1 on an error.
+int64_t ReadAt(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
 #if defined(_WIN32)
-// libtiff's descriptor on Windows is the file's handle. A read at an offset
-// moves the handle's file position, which libtiff sets anew before each of
-// its own reads.
-bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
-    const HANDLE file = HANDLE(intptr_t(fd));
-    while (bytes > 0) {
-        OVERLAPPED at{};
-        at.Offset = DWORD(offset);
-        at.OffsetHigh = DWORD(offset >> 32);
-        const DWORD ask = DWORD(std::min<size_t>(bytes, size_t(1) << 30));
-        DWORD got = 0;
-        if (!ReadFile(file, to, ask, &got, &at) || got == 0) return false;
-        to += got;
-        bytes -= got;
-        offset += got;
-    }
-    return true;
-}
+    // libtiff's descriptor on Windows is the file's handle. A read at an
+    // offset moves its position (pread does not), which libtiff sets anew
+    // before each of its own reads.
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(HANDLE(intptr_t(fd)), to, DWORD(std::min<size_t>(bytes, size_t(1) << 30)), &got, &at)) return -1;
+    return int64_t(got);
 #else
+    for (;;) {
+        const ssize_t got = pread(fd, to, bytes, off_t(offset));
+        if (got >= 0 || errno != EINTR) return int64_t(got);
+    }
+#endif
+}
+
 bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
     while (bytes > 0) {
-        const ssize_t got = pread(fd, to, bytes, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
+        const int64_t got = ReadAt(fd, to, bytes, offset);
         if (got <= 0) return false;
         to += got;
         bytes -= size_t(got);
@@ -51,7 +51,6 @@ bool ReadFully(int fd, uint8_t* to, size_t bytes, uint64_t offset) {
     }
     return true;
 }
-#endif
 
 }  // namespace
 
