@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "imagefile/image_depth16.h"
-#if defined(QUILLANTRIX_HAVE_EXIV2)
 #include "imagefile/image_embedded_metadata.h"
-#endif
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_format_rows.h"
@@ -212,15 +210,10 @@ void TiffRowWriter::Finish() {
     if (options_.leftOut && (metadata->iccProfile != tagged_.iccProfile || !(metadata->resolution == tagged_.resolution) ||
                              metadata->chromaticities != tagged_.chromaticities))
         options_.leftOut("the colour profile, resolution and chromaticities learnt after the image data are not written");
-#if defined(QUILLANTRIX_HAVE_EXIV2)
     if (!big_)
         WriteEmbeddedMetadataToTiff(file_, *metadata, displayName_);
     else if (metadata->carriesExifXmpOrIptc() && options_.leftOut)
         options_.leftOut("the EXIF, XMP and IPTC cannot be written into a BigTIFF file");
-#else
-    if (metadata->carriesExifXmpOrIptc() && options_.leftOut)
-        options_.leftOut("this build cannot write EXIF, XMP and IPTC into a TIFF file");
-#endif
 }
 
 }  // namespace
