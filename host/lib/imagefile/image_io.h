@@ -8,8 +8,8 @@
 // Formats: TIFF (.tif, .tiff), PNG (.png) and JPEG (.jpg, .jpeg) where the
 // build has libtiff, libpng and libjpeg (QUILLANTRIX_HAVE_TIFF, _PNG, _JPEG;
 // the Linux and Windows builds both do), and the binary netpbm formats
-// (.pgm, .ppm, .pam, .pfm) everywhere. Every failure throws ImageFileError with a one-line message
-// naming the file.
+// (.pgm, .ppm, .pam, .pfm) everywhere. Every failure throws ImageFileError
+// with a one-line message naming the file.
 #pragma once
 
 #include <string>
