@@ -230,8 +230,11 @@ bool TypeIntoEdit(HWND window, int id, const std::wstring& text) {
 
 bool PressKey(HWND control, UINT virtualKey) {
     const LPARAM scan = LPARAM(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-    return ::PostMessageW(control, WM_KEYDOWN, virtualKey, scan | 1) &&
-           ::PostMessageW(control, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+    if (!::PostMessageW(control, WM_KEYDOWN, virtualKey, scan | 1)) return false;
+    // The window's thread may take the key down before the key up is
+    // posted: a key that ends the window (Enter, Escape) leaves nothing to
+    // post the key up to, and was pressed all the same.
+    return ::PostMessageW(control, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30)) || !::IsWindow(control);
 }
 
 bool DragTrackbarThumb(HWND window, int id, int position) {

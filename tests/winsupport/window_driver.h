@@ -107,7 +107,9 @@ bool MoveTrackbar(HWND window, int id, int position);
 bool TypeIntoEdit(HWND window, int id, const std::wstring& text);
 
 // Presses and releases a key on `control` (posted, so the dialog's own
-// keyboard handling sees it, e.g. Enter for the default button).
+// keyboard handling sees it, e.g. Enter for the default button). True once
+// the key down is posted and either the key up is too or the key down has
+// already ended the window.
 bool PressKey(HWND control, UINT virtualKey);
 
 // Drags the thumb of the horizontal trackbar `id` with the mouse to the
