@@ -10,6 +10,10 @@
 
 #include "module/plugin_module.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace tooltest {
 
 const std::string kPhoto = std::string(QUILLANTRIX_SOURCE_DIR) + "/resources/samples/chelsea.ppm";
@@ -42,16 +46,76 @@ std::string FreshTestFolder() {
     return folder;
 }
 
+#if defined(_WIN32)
+namespace {
+
+// A handle the tool inherits, closed when the run is over.
+struct InheritedHandle {
+    HANDLE handle;
+    explicit InheritedHandle(HANDLE h) : handle(h) {}
+    InheritedHandle(const InheritedHandle&) = delete;
+    InheritedHandle& operator=(const InheritedHandle&) = delete;
+    ~InheritedHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+InheritedHandle OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return InheritedHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+}  // namespace
+
+// The tool is started directly rather than through the command interpreter:
+// one process per run instead of two. Now and then Wine fails to start a
+// process at all (the command interpreter then said it could not find the
+// tool); such a start is tried again, as it says nothing about the tool.
+int RunTool(const std::string& args) {
+    const InheritedHandle input = OpenInherited("NUL", GENERIC_READ, OPEN_EXISTING);
+    const InheritedHandle output = OpenInherited(TestName() + ".stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    const InheritedHandle error = OpenInherited(TestName() + ".stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    if (output.handle == INVALID_HANDLE_VALUE || error.handle == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create the files for the tool's output";
+        return -1;
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.handle;
+    startup.hStdOutput = output.handle;
+    startup.hStdError = error.handle;
+    PROCESS_INFORMATION process{};
+    const int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        std::string commandLine = Tool() + " " + args;
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+            break;
+        const DWORD failure = GetLastError();
+        std::fprintf(stderr, "could not start the tool (attempt %d, error %lu): %s\n", attempt,
+                     static_cast<unsigned long>(failure), commandLine.c_str());
+        if (attempt == attempts) {
+            ADD_FAILURE() << "could not start the tool " << attempts << " times, last with error " << failure;
+            return -1;
+        }
+        Sleep(100 * attempt);
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool known = GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return known ? static_cast<int>(code) : -1;
+}
+#else
 int RunTool(const std::string& args) {
     const std::string command =
         Tool() + " " + args + " >" + TestName() + ".stdout.txt 2>" + TestName() + ".stderr.txt";
-    int status = std::system(command.c_str());
-#if defined(_WIN32)
-    return status;
-#else
+    const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 }
+#endif
 
 std::string ToolOutput() { return ReadFile(TestName() + ".stdout.txt"); }
 std::string ToolMessage() { return ReadFile(TestName() + ".stderr.txt"); }
