@@ -13,16 +13,23 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix's settings are made once; a prefix made before they changed
+# gets them when the stamp names a newer set.
+stamp=$WINEPREFIX/quillantrix-settings-2
+if [ ! -f "$stamp" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1
+    if [ ! -f "$stamp" ]; then
+      [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
       # Without a window manager, Wine waits about two seconds for one
       # whenever a window closes; unmanaged windows close at once.
       "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+      # A program that crashes prints its stack and ends, instead of
+      # waiting behind a crash dialog that nobody will close.
+      "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
       /usr/lib/wine/wineserver -w 2>/dev/null || true
+      touch "$stamp"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
