@@ -19,6 +19,13 @@ namespace {
 // The one dialog a process shows at a time.
 std::unique_ptr<WinDialogWindow> gDialogWindow;
 ErrorBoxSink gErrorBoxes;
+// Messages of the dialog being handled: more than one while a file chooser
+// or a message box runs its own message loop inside a handler.
+int gHandlersRunning = 0;
+// The dialog was destroyed; its window object goes once no handler that
+// may still use it is running. (Its owner can destroy it while a chooser
+// is open; the handler that opened the chooser then carries on with it.)
+bool gDialogDestroyed = false;
 
 VPoint PointOf(LPARAM lParam) { return VPoint{GET_Y_LPARAM(lParam), GET_X_LPARAM(lParam)}; }
 
@@ -57,6 +64,7 @@ void PaintDialog(WinDialogWindow& window) {
 INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         gDialogWindow = std::make_unique<WinDialogWindow>(dialog);
+        gDialogDestroyed = false;
         gSettingsMessageSink = &gErrorBoxes;
         forgetPaintedProxy();
         // The preview is painted by WM_PAINT once the dialog shows.
@@ -120,7 +128,7 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             // initialisation), its preview buffers and tables go with it.
             dialogEnded();
             if (gSettingsMessageSink == &gErrorBoxes) gSettingsMessageSink = nullptr;
-            gDialogWindow.reset();
+            gDialogDestroyed = true;
             return FALSE;
         default:
             return FALSE;
@@ -132,9 +140,15 @@ INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR CALLBACK DissolveProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // An exception stops here: the preview stops refreshing as after a host
     // error and the dialog stays open for OK or Cancel.
+    ++gHandlersRunning;
     const INT_PTR answer = guardedDialogCall(INT_PTR(message == WM_INITDIALOG ? FALSE : TRUE),
                                              [&] { return HandleMessage(window, message, wParam, lParam); });
+    --gHandlersRunning;
     // A failure while the dialog was destroyed must still let it go.
-    if (message == WM_DESTROY && gDialogWindow && gDialogWindow->handle() == window) gDialogWindow.reset();
+    if (message == WM_DESTROY && gDialogWindow && gDialogWindow->handle() == window) gDialogDestroyed = true;
+    if (gDialogDestroyed && gHandlersRunning == 0) {
+        gDialogWindow.reset();
+        gDialogDestroyed = false;
+    }
     return answer;
 }

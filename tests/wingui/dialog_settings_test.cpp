@@ -199,5 +199,23 @@ TEST(Dialog, SavesAndLoadsSettingsReportsBadFilesAndCancelRestoresEverything) {
     }
 }
 
+// The host's window goes while the Open chooser is up: the dialog and the
+// chooser go with it, and the handler that opened the chooser carries on
+// with a dialog that is no more. The run ends as cancelled.
+TEST(Dialog, TheHostWindowClosingUnderAnOpenChooserEndsTheRunAsCancelled) {
+    DialogSession session(GradientImage(120, 90));
+    HWND dialog = session.Open();
+    ASSERT_NE(dialog, nullptr) << session.why();
+    SettingsDialog settings(session);
+    ASSERT_TRUE(winsupport::ClickButtonById(dialog, 122));
+    HWND chooser = settings.WaitForWindowTitled(L"Open");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(winsupport::RequestClose(session.owner()));
+    ASSERT_TRUE(winsupport::WaitUntilGone(dialog, kStepTimeout));
+    ASSERT_TRUE(session.WaitForEnd());
+    EXPECT_EQ(session.outcome().result, -128);
+    EXPECT_EQ(session.host().buffers().LiveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace dialogtest
