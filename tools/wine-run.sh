@@ -33,4 +33,24 @@ if [ ! -f "$stamp" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec "$wine" "$@"
+# A test program is started again when Wine failed to start it at all (an
+# exit before GoogleTest began, which says nothing about the tests). A file
+# named by TEST_PREMATURE_EXIT_FILE tells: GoogleTest overwrites it on
+# starting and removes it when done, so only a program that never began
+# leaves it as written here.
+case " $* " in
+  *" --gtest_"*) ;;
+  *) exec "$wine" "$@" ;;
+esac
+marker=$(mktemp "${TMPDIR:-/tmp}/wine-run-start.XXXXXX") || exec "$wine" "$@"
+trap 'rm -f "$marker"' EXIT
+for attempt in 1 2 3; do
+  printf 'not started' >"$marker"
+  TEST_PREMATURE_EXIT_FILE=$marker "$wine" "$@"
+  code=$?
+  if [ "$code" -eq 0 ] || [ "$(cat "$marker" 2>/dev/null)" != "not started" ]; then
+    exit "$code"
+  fi
+  echo "wine-run.sh: $(basename "$1") ended with $code before it started (attempt $attempt)" >&2
+done
+exit "$code"
