@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "window_driver.h"
+
 namespace winsupport {
 
 namespace {
@@ -95,13 +97,17 @@ Capture CaptureScreen(const RECT& area) {
 Capture CaptureWindow(HWND window) {
     RECT r{};
     if (!::GetWindowRect(window, &r)) return {};
-    return CaptureScreen(r);
+    Capture capture;
+    CallOnWindowThread(window, [&] { capture = CaptureScreen(r); });
+    return capture;
 }
 
 Capture CaptureClientArea(HWND window, const RECT& clientArea) {
     RECT r = clientArea;
     ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return CaptureScreen(r);
+    Capture capture;
+    CallOnWindowThread(window, [&] { capture = CaptureScreen(r); });
+    return capture;
 }
 
 bool SavePng(const Capture& capture, const std::string& path) {

@@ -267,6 +267,40 @@ bool PostWheel(HWND window, POINT client, int delta) {
     return ::PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, short(delta)), MAKELPARAM(screen.x, screen.y)) != 0;
 }
 
+namespace {
+
+// Runs the work a message of this kind carries, on the thread that
+// receives it, before the window procedure sees it.
+UINT RunMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"winsupport.CallOnWindowThread");
+    return message;
+}
+
+LRESULT CALLBACK RunOnReceipt(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == RunMessage() && sent->wParam == RunMessage())
+        (*reinterpret_cast<const std::function<void()>*>(sent->lParam))();
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+bool CallOnWindowThread(HWND window, const std::function<void()>& work) {
+    DWORD process = 0;
+    const DWORD thread = ::GetWindowThreadProcessId(window, &process);
+    if (thread == 0) return false;
+    // Another process draws over a display connection of its own.
+    if (thread == ::GetCurrentThreadId() || process != ::GetCurrentProcessId()) {
+        work();
+        return true;
+    }
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, RunOnReceipt, nullptr, thread);
+    if (hook == nullptr) return false;
+    const bool ran = SendBounded(window, RunMessage(), RunMessage(), reinterpret_cast<LPARAM>(&work)).has_value();
+    ::UnhookWindowsHookEx(hook);
+    return ran;
+}
+
 bool RequestClose(HWND window) {
     return ::PostMessageW(window, WM_CLOSE, 0, 0) != 0;
 }

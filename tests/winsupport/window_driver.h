@@ -126,6 +126,14 @@ bool PostWheel(HWND window, POINT client, int delta);
 // Asks `window` to close, as its close box would (posted WM_CLOSE).
 bool RequestClose(HWND window);
 
+// Runs `work` on the thread of `window` and waits for it (bounded); false
+// when the window is gone or its thread does not answer. A window of
+// another process has `work` run here. What reads the screen goes through
+// here: in one process, Wine's screen reads share one display connection
+// with the window's own drawing, and Xlib can deadlock when two threads
+// use it at once.
+bool CallOnWindowThread(HWND window, const std::function<void()>& work);
+
 // Keeps a window on screen for QUILLANTRIX_GUI_PAUSE_MS milliseconds (0
 // when unset) before a test drives it, so a person or a screenshot can
 // see it.
