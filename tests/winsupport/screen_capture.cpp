@@ -94,20 +94,27 @@ Capture CaptureScreen(const RECT& area) {
     return capture;
 }
 
+namespace {
+
+// The screen's pixels in `area`, read on the thread that draws `window`.
+Capture CaptureScreenOnThreadOf(HWND window, const RECT& area) {
+    Capture capture;
+    CallOnWindowThread(window, [&] { capture = CaptureScreen(area); });
+    return capture;
+}
+
+}  // namespace
+
 Capture CaptureWindow(HWND window) {
     RECT r{};
     if (!::GetWindowRect(window, &r)) return {};
-    Capture capture;
-    CallOnWindowThread(window, [&] { capture = CaptureScreen(r); });
-    return capture;
+    return CaptureScreenOnThreadOf(window, r);
 }
 
 Capture CaptureClientArea(HWND window, const RECT& clientArea) {
     RECT r = clientArea;
     ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    Capture capture;
-    CallOnWindowThread(window, [&] { capture = CaptureScreen(r); });
-    return capture;
+    return CaptureScreenOnThreadOf(window, r);
 }
 
 bool SavePng(const Capture& capture, const std::string& path) {
