@@ -119,7 +119,6 @@ TEST_P(PhotoThroughTool, OutputMatchesTheEngineAtTheDefaults) {
 
 // TIFF output is written strip by strip while the filter walks its tiles.
 TEST(PhotoThroughToolToTiff, GradedOutputMatchesTheEngineAtEachDepth) {
-    if (!qhost::ImageFileFormatAvailable(qhost::ImageFileFormat::TIFF)) GTEST_SKIP() << "no TIFF in this build";
     for (int depth : {8, 16, 32}) {
         SCOPED_TRACE(depth);
         const std::string in = "photo_tiff_in_" + std::to_string(depth) + ".tif";

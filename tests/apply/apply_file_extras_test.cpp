@@ -3,8 +3,6 @@
 // the warnings and refusals a user sees.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2)
-
 #include <tiffio.h>
 
 #include "imagefile/image_io.h"
@@ -75,7 +73,6 @@ TEST(ApplyFileExtras, SixteenBitValuesOutsideTheSelectionStayExact) {
 // Text a PNG keeps after its image data is read only once every row has
 // been: it still reaches the output, and --strip still drops it.
 TEST(ApplyFileExtras, PngTextAfterTheImageDataIsCarriedUnlessStripped) {
-    if (!qhost::ImageFileFormatAvailable(qhost::ImageFileFormat::PNG)) GTEST_SKIP() << "no PNG in this build";
     const std::string in = TestName() + "_in.png", out = TestName() + "_out.png";
     {
         const qhost::ImageBuffer image = qhost::MakeImageBuffer(16, 8, 8, qhost::ColorModel::RGB);
@@ -163,5 +160,3 @@ TEST(ApplyFileExtras, AMultiPageTiffIsRefusedWithItsPageCount) {
 }
 
 }  // namespace
-
-#endif

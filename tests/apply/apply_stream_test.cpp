@@ -18,7 +18,6 @@
 namespace {
 
 using qhost::ColorModel;
-using qhost::ImageFileFormat;
 using tooltest::ToolMessage;
 
 const ParameterValues kGrade = {{1.3, 12.0, 0.7, 1.5, 0.8, 0.3, 0.6, 0.1}};
@@ -62,23 +61,19 @@ void WriteWholeImageResult(const std::string& in, const std::string& out) {
 
 struct FormatCase {
     const char* extension;
-    ImageFileFormat format;
     ColorModel model;
     int depth;
 };
 
 TEST(StreamedApply, OutputBytesMatchTheWholeImageDocument) {
     const FormatCase cases[] = {
-        {".tif", ImageFileFormat::TIFF, ColorModel::RGB, 8},   {".tif", ImageFileFormat::TIFF, ColorModel::RGB, 16},
-        {".tif", ImageFileFormat::TIFF, ColorModel::RGB, 32},  {".tif", ImageFileFormat::TIFF, ColorModel::Grey, 16},
-        {".png", ImageFileFormat::PNG, ColorModel::RGB, 8},    {".png", ImageFileFormat::PNG, ColorModel::RGB, 16},
-        {".png", ImageFileFormat::PNG, ColorModel::Grey, 8},   {".jpg", ImageFileFormat::JPEG, ColorModel::RGB, 8},
-        {".jpg", ImageFileFormat::JPEG, ColorModel::Grey, 8},  {".ppm", ImageFileFormat::PPM, ColorModel::RGB, 8},
-        {".pgm", ImageFileFormat::PGM, ColorModel::Grey, 16},  {".pam", ImageFileFormat::PAM, ColorModel::RGB, 16},
-        {".pfm", ImageFileFormat::PFM, ColorModel::RGB, 32},
+        {".tif", ColorModel::RGB, 8},   {".tif", ColorModel::RGB, 16},  {".tif", ColorModel::RGB, 32},
+        {".tif", ColorModel::Grey, 16}, {".png", ColorModel::RGB, 8},   {".png", ColorModel::RGB, 16},
+        {".png", ColorModel::Grey, 8},  {".jpg", ColorModel::RGB, 8},   {".jpg", ColorModel::Grey, 8},
+        {".ppm", ColorModel::RGB, 8},   {".pgm", ColorModel::Grey, 16}, {".pam", ColorModel::RGB, 16},
+        {".pfm", ColorModel::RGB, 32},
     };
     for (const FormatCase& c : cases) {
-        if (!qhost::ImageFileFormatAvailable(c.format)) continue;
         const std::string name = "stream_" + std::to_string(c.depth) + "_" + std::to_string(int(c.model));
         SCOPED_TRACE(name + c.extension);
         const std::string in = name + "_in" + c.extension;

@@ -98,26 +98,3 @@ TEST_F(ImageFileTest, MissingFileAndFolderGiveClearErrors) {
     std::filesystem::create_directory(scratch.file("folder.pgm"));
     ExpectClearError(scratch.file("folder.pgm"), "cannot ");
 }
-
-#if !defined(QUILLANTRIX_HAVE_TIFF) || !defined(QUILLANTRIX_HAVE_PNG)
-TEST_F(ImageFileTest, FormatsMissingFromTheBuildAreNamed) {
-#if !defined(QUILLANTRIX_HAVE_PNG)
-    const std::string png = scratch.file("photo.png");
-    std::filesystem::copy_file(SamplePhotograph(), png);
-    ExpectClearError(png, "PNG files are not supported in this build");
-    EXPECT_THROW(WriteImage(scratch.file("out.png"), PatternImage(2, 2, 8, ColorModel::RGB, 0)), ImageFileError);
-#endif
-#if !defined(QUILLANTRIX_HAVE_TIFF)
-    const std::string tif = scratch.file("image.tif");
-    WriteBytes(tif, Concat({'I', 'I', '*', 0}, 64));
-    ExpectClearError(tif, "TIFF files are not supported in this build");
-    try {
-        WriteImage(scratch.file("out.tif"), PatternImage(2, 2, 8, ColorModel::RGB, 0));
-        ADD_FAILURE() << "TIFF written";
-    } catch (const ImageFileError& error) {
-        EXPECT_NE(std::string(error.what()).find("TIFF files are not supported in this build"), std::string::npos);
-    }
-    EXPECT_FALSE(std::filesystem::exists(scratch.file("out.tif")));
-#endif
-}
-#endif

@@ -3,8 +3,6 @@
 // written back as it was, and a changed sample gets the nearest file value.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2)
-
 #include "imagefile/image_depth16.h"
 #include "imagefile/image_io.h"
 #include "imageio_fixture.h"
@@ -54,5 +52,3 @@ TEST_F(FileValues16Test, UnchangedSamplesKeepTheirFileValuesInEveryFormat) {
 }
 
 }  // namespace
-
-#endif

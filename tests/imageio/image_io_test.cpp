@@ -30,11 +30,9 @@ TEST_F(ImageFileTest, ChoosesTheOutputFormatByExtensionIgnoringCase) {
     const ImageBuffer image = PatternImage(3, 3, 8, ColorModel::Grey, 0);
     WriteImage(scratch.file("UPPER.PGM"), image);
     EXPECT_EQ(DetectImageFileFormat(scratch.file("UPPER.PGM")), ImageFileFormat::PGM);
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_PNG)
     EXPECT_EQ(ImageFileFormatForPath("x.TIFF"), ImageFileFormat::TIFF);
     EXPECT_EQ(ImageFileFormatForPath("x.tif"), ImageFileFormat::TIFF);
     EXPECT_EQ(ImageFileFormatForPath("x.png"), ImageFileFormat::PNG);
-#endif
 }
 
 TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
@@ -56,18 +54,12 @@ TEST_F(ImageFileTest, RefusesOutputsThatCannotHoldTheImage) {
         {"eight.pfm", PatternImage(2, 2, 8, ColorModel::Grey, 0), "PFM cannot hold this image (8-bit greyscale)"},
         {"cmyk.pfm", PatternImage(2, 2, 32, ColorModel::CMYK, 0), "PFM cannot hold this image (32-bit float CMYK)"},
         {"broken.ppm", broken, "cannot write an invalid image: pixel storage holds 5 bytes, 48 expected"},
-#if defined(QUILLANTRIX_HAVE_PNG)
         {"cmyk.png", PatternImage(2, 2, 8, ColorModel::CMYK, 0), "PNG cannot hold this image (8-bit CMYK)"},
         {"float.png", PatternImage(2, 2, 32, ColorModel::RGB, 0), "PNG cannot hold this image (32-bit float RGB)"},
         {"lab.png", PatternImage(2, 2, 16, ColorModel::Lab, 0), "PNG cannot hold this image (16-bit Lab)"},
-#endif
-#if defined(QUILLANTRIX_HAVE_TIFF)
         {"lab.tif", PatternImage(2, 2, 32, ColorModel::Lab, 0), "32-bit float Lab"},
-#endif
-#if defined(QUILLANTRIX_HAVE_JPEG)
         {"alpha.jpg", PatternImage(2, 2, 8, ColorModel::RGB, 1), "JPEG cannot hold this image (8-bit RGB with alpha"},
         {"deep.jpg", PatternImage(2, 2, 16, ColorModel::Grey, 0), "JPEG cannot hold this image (16-bit greyscale"},
-#endif
     };
     for (const Case& c : cases) {
         const std::string path = scratch.file(c.name);
@@ -119,13 +111,7 @@ TEST_F(ImageFileTest, FailedAtomicWritesLeaveTheTargetIntact) {
 
 #if !defined(_WIN32)
 TEST_F(ImageFileTest, AtomicWriteFailingHalfWayLeavesTheTargetIntact) {
-    std::vector<std::string> names = {"half.ppm", "half.pfm"};
-#if defined(QUILLANTRIX_HAVE_TIFF)
-    names.push_back("half.tif");
-#endif
-#if defined(QUILLANTRIX_HAVE_PNG)
-    names.push_back("half.png");
-#endif
+    const std::vector<std::string> names = {"half.ppm", "half.pfm", "half.tif", "half.png"};
     for (const std::string& name : names) {
         // Large: a write fails on the way; small: only the final flush
         // of the buffered data does.

@@ -5,8 +5,6 @@
 // does not grow with the height.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_JPEG)
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -105,5 +103,3 @@ TEST_F(JpegRows, MemoryDoesNotGrowWithTheHeight) {
     if (!ExpectHeapIndependentOfHeight(ImageFileFormat::JPEG, scratch, "jpg", shape, 64, 4096, 256 * 1024))
         GTEST_SKIP() << "the C library does not tell how much heap is in use";
 }
-
-#endif  // QUILLANTRIX_HAVE_JPEG

@@ -3,8 +3,6 @@
 // kind the host does not hold.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_JPEG)
-
 #include <cstdlib>
 #include <jpeglib.h>
 
@@ -100,5 +98,3 @@ TEST_F(JpegTest, RefusesCutAndUnsupportedFiles) {
 }
 
 }  // namespace
-
-#endif

@@ -4,8 +4,6 @@
 // libraries themselves; TIFF compression kept or chosen.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2) && defined(QUILLANTRIX_HAVE_JPEG)
-
 #include <memory>
 
 #include <png.h>
@@ -308,5 +306,3 @@ TEST_F(MetadataTest, StripWritesNoneButKeepsCompression) {
 }
 
 }  // namespace
-
-#endif

@@ -1,7 +1,5 @@
 #include "photo_fixtures.h"
 
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2)
-
 #include <cstring>
 #include <stdexcept>
 
@@ -274,5 +272,3 @@ void MakeTiff16(const std::string& path, int32_t width, int32_t height, const st
 }
 
 }  // namespace imageio_test
-
-#endif

@@ -6,8 +6,6 @@
 // memory that does not grow with the height.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_PNG)
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -197,5 +195,3 @@ TEST_F(PngRows, MemoryDoesNotGrowWithTheHeight) {
     if (!ExpectHeapIndependentOfHeight(ImageFileFormat::PNG, scratch, "png", shape, 256, 4096, 512 * 1024))
         GTEST_SKIP() << "the C library does not tell how much heap is in use";
 }
-
-#endif  // QUILLANTRIX_HAVE_PNG

@@ -3,8 +3,6 @@
 // low-depth images, and damaged files.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_PNG)
-
 #include <cstring>
 #include <filesystem>
 
@@ -189,5 +187,3 @@ TEST_F(ImageFileTest, DamagedPngsGiveClearErrorsAndPrintNothing) {
         EXPECT_EQ(printed, "");
     }
 }
-
-#endif  // QUILLANTRIX_HAVE_PNG

@@ -20,13 +20,10 @@ TEST_F(ImageFileTest, RowWritersFailAtTheBandThatDoesNotFit) {
         const char* name;
         int depth;
     };
-    std::vector<Case> cases = {{ImageFileFormat::PPM, "full.ppm", 16}, {ImageFileFormat::PFM, "full.pfm", 32}};
-#if defined(QUILLANTRIX_HAVE_PNG)
-    cases.push_back({ImageFileFormat::PNG, "full.png", 8});
-#endif
-#if defined(QUILLANTRIX_HAVE_JPEG)
-    cases.push_back({ImageFileFormat::JPEG, "full.jpg", 8});
-#endif
+    const Case cases[] = {{ImageFileFormat::PPM, "full.ppm", 16},
+                          {ImageFileFormat::PFM, "full.pfm", 32},
+                          {ImageFileFormat::PNG, "full.png", 8},
+                          {ImageFileFormat::JPEG, "full.jpg", 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Noise compresses badly: every format needs far more than the limit.

@@ -1,7 +1,5 @@
 #include "tiff_fixtures.h"
 
-#if defined(QUILLANTRIX_HAVE_TIFF)
-
 #include <algorithm>
 #include <cstring>
 
@@ -94,5 +92,3 @@ std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
 }
 
 }  // namespace imageio_test
-
-#endif  // QUILLANTRIX_HAVE_TIFF

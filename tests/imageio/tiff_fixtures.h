@@ -2,8 +2,6 @@
 // reader accepts, with the samples as a file stores them.
 #pragma once
 
-#if defined(QUILLANTRIX_HAVE_TIFF)
-
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -38,5 +36,3 @@ void WriteVariant(const std::string& path, const qhost::ImageBuffer& image, cons
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw);
 
 }  // namespace imageio_test
-
-#endif  // QUILLANTRIX_HAVE_TIFF

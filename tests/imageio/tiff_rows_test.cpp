@@ -4,8 +4,6 @@
 // whose buffers do not grow with the image's height.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF)
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -159,7 +157,6 @@ TEST_F(ImageFileTest, TiffWrittenInBandsIsTheWholeImageWritersFile) {
     }
 }
 
-#if defined(QUILLANTRIX_HAVE_EXIV2)
 // What the reader learns at its end reaches the file at Finish: EXIF, XMP
 // and IPTC are written after the directory; a colour profile cannot follow
 // the image data, and the caller is told.
@@ -206,7 +203,6 @@ TEST_F(ImageFileTest, TiffMetadataLearntBeforeFinishIsWrittenOrToldOf) {
         }
     }
 }
-#endif
 
 // A strip that cannot be decoded, and a file cut while it is read: the
 // bands before read as they should; the band that reaches the bad data
@@ -358,5 +354,3 @@ TEST_F(ImageFileTest, TiffBeyondTheWholeImageLimitIsReadInBands) {
               std::string::npos)
         << message;
 }
-
-#endif  // QUILLANTRIX_HAVE_TIFF

@@ -2,8 +2,6 @@
 // several pages, and strip offsets and counts too few for the image.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF) && defined(QUILLANTRIX_HAVE_EXIV2)
-
 #include "imagefile/image_io.h"
 #include "imageio_fixture.h"
 #include "photo_fixtures.h"
@@ -35,5 +33,3 @@ TEST_F(TiffStructureTest, RefusesSeveralPagesAndMissingStrips) {
 }
 
 }  // namespace
-
-#endif

@@ -3,8 +3,6 @@
 // b*, the tags written, and damaged or unsupported files.
 #include <gtest/gtest.h>
 
-#if defined(QUILLANTRIX_HAVE_TIFF)
-
 #include <cstring>
 #include <filesystem>
 
@@ -443,5 +441,3 @@ TEST_F(ImageFileTest, LargeUncompressedFilesAreReadAndWrittenOnSeveralThreads) {
         EXPECT_TRUE(SameImage(large, ReadImage(scratch.file("large.tif")))) << ColorModelName(model);
     }
 }
-
-#endif  // QUILLANTRIX_HAVE_TIFF
