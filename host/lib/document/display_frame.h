@@ -59,8 +59,8 @@ private:
     std::vector<DisplayCall> calls_;
 };
 
-// Saves a frame in the image format its path's extension names (PNG where
-// the build has it); throws ImageFileError on failure.
+// Saves a frame in the image format its path's extension names; throws
+// ImageFileError on failure.
 void WriteFrameImage(const std::string& path, const ImageBuffer& frame);
 
 }  // namespace qhost

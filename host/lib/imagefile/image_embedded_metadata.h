@@ -1,6 +1,6 @@
-// EXIF, XMP and IPTC metadata through exiv2 (QUILLANTRIX_HAVE_EXIV2): read
-// from any image file into plain blocks, and written into a TIFF file after
-// its pixels. The PNG and JPEG writers place the blocks themselves.
+// EXIF, XMP and IPTC metadata through exiv2: read from any image file into
+// plain blocks, and written into a TIFF file after its pixels. The PNG and
+// JPEG writers place the blocks themselves.
 #pragma once
 
 #include <cstdint>

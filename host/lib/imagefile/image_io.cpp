@@ -8,22 +8,14 @@
 
 #include <sys/stat.h>
 
+#include "imagefile/image_embedded_metadata.h"
 #include "imagefile/image_file.h"
+#include "imagefile/image_jpeg.h"
 #include "imagefile/image_netpbm.h"
+#include "imagefile/image_png.h"
 #include "imagefile/image_stream.h"
 #include "imagefile/image_temp_file.h"
-#if defined(QUILLANTRIX_HAVE_TIFF)
 #include "imagefile/image_tiff.h"
-#endif
-#if defined(QUILLANTRIX_HAVE_PNG)
-#include "imagefile/image_png.h"
-#endif
-#if defined(QUILLANTRIX_HAVE_JPEG)
-#include "imagefile/image_jpeg.h"
-#endif
-#if defined(QUILLANTRIX_HAVE_EXIV2)
-#include "imagefile/image_embedded_metadata.h"
-#endif
 
 namespace qhost {
 
@@ -67,10 +59,9 @@ std::string ExtensionOf(const std::string& path) {
     return extension;
 }
 
-std::string AvailableExtensions() {
+std::string ExtensionList() {
     std::string list;
     for (const Extension& extension : kExtensions) {
-        if (!ImageFileFormatAvailable(extension.format)) continue;
         list += list.empty() ? "." : ", .";
         list += extension.name;
     }
@@ -89,24 +80,9 @@ NetpbmKind NetpbmKindOf(ImageFileFormat format) {
 // Why the format cannot hold the image, or an empty string.
 std::string CannotHold(ImageFileFormat format, const ImageBuffer& image) {
     switch (format) {
-        case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
-            return TiffCannotHold(image);
-#else
-            return {};
-#endif
-        case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
-            return PngCannotHold(image);
-#else
-            return {};
-#endif
-        case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
-            return JpegCannotHold(image);
-#else
-            return {};
-#endif
+        case ImageFileFormat::TIFF: return TiffCannotHold(image);
+        case ImageFileFormat::PNG: return PngCannotHold(image);
+        case ImageFileFormat::JPEG: return JpegCannotHold(image);
         default:
             return NetpbmCannotHold(image, NetpbmKindOf(format));
     }
@@ -119,13 +95,7 @@ ImageFileFormat CheckedOutputFormat(const std::string& path, const ImageBuffer& 
 
 }  // namespace
 
-ImageFileError NotInThisBuild(const std::string& path, ImageFileFormat format) {
-    return ImageFileError::Problem(path, std::string(ImageFileFormatName(format)) +
-                                             " files are not supported in this build");
-}
-
 ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& shape) {
-    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string layout = RowLayoutProblem(shape.width, shape.height, shape.depth, shape.model, shape.alphaChannels);
     if (!layout.empty()) throw ImageFileError::Problem(path, "cannot write an invalid image: " + layout);
     const std::string cannotHold = CannotHold(format, shape);
@@ -134,7 +104,6 @@ ImageFileFormat CheckShapeWritableAs(ImageFileFormat format, const std::string& 
 }
 
 ImageFileFormat CheckImageWritableAs(ImageFileFormat format, const std::string& path, const ImageBuffer& image) {
-    if (!ImageFileFormatAvailable(format)) throw NotInThisBuild(path, format);
     const std::string inconsistent = ImageBufferProblem(image);
     if (!inconsistent.empty())
         throw ImageFileError::Problem(path, "cannot write an invalid image: " + inconsistent);
@@ -147,26 +116,14 @@ void WriteImageAs(ImageFileFormat format, const std::string& path, const ImageBu
                   const std::string& displayName, const ImageWriteOptions& options) {
     switch (format) {
         case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
             WriteTiff(path, image, displayName, options);
             return;
-#else
-            throw NotInThisBuild(displayName, format);
-#endif
         case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
             WritePng(path, image, displayName, options);
             return;
-#else
-            throw NotInThisBuild(displayName, format);
-#endif
         case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
             WriteJpeg(path, image, displayName, options);
             return;
-#else
-            throw NotInThisBuild(displayName, format);
-#endif
         default:
             WriteNetpbm(path, image, NetpbmKindOf(format), displayName, options.original16);
             return;
@@ -184,31 +141,6 @@ const char* ImageFileFormatName(ImageFileFormat format) {
         case ImageFileFormat::PFM: return "PFM";
     }
     return "unknown";
-}
-
-bool ImageFileFormatAvailable(ImageFileFormat format) {
-    switch (format) {
-        case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
-            return true;
-#else
-            return false;
-#endif
-        case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
-            return true;
-#else
-            return false;
-#endif
-        case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
-            return true;
-#else
-            return false;
-#endif
-        default:
-            return true;
-    }
 }
 
 ImageFileFormat DetectImageFileFormat(const std::string& path) {
@@ -233,13 +165,10 @@ ImageFileFormat DetectImageFileFormat(const std::string& path) {
 
 ImageFileFormat ImageFileFormatForPath(const std::string& path) {
     const std::string extension = ExtensionOf(path);
-    for (const Extension& known : kExtensions) {
-        if (extension != known.name) continue;
-        if (!ImageFileFormatAvailable(known.format)) throw NotInThisBuild(path, known.format);
-        return known.format;
-    }
+    for (const Extension& known : kExtensions)
+        if (extension == known.name) return known.format;
     const std::string named = extension.empty() ? "no extension" : "unknown extension '." + extension + "'";
-    throw ImageFileError::Problem(path, named + " (use " + AvailableExtensions() + ")");
+    throw ImageFileError::Problem(path, named + " (use " + ExtensionList() + ")");
 }
 
 bool IsStreamPath(const std::string& path) {
@@ -249,24 +178,9 @@ bool IsStreamPath(const std::string& path) {
 
 ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, ImageFileExtras* extras) {
     switch (format) {
-        case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
-            return ReadTiff(path, extras);
-#else
-            throw NotInThisBuild(path, format);
-#endif
-        case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
-            return ReadPng(path, extras);
-#else
-            throw NotInThisBuild(path, format);
-#endif
-        case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
-            return ReadJpeg(path, extras);
-#else
-            throw NotInThisBuild(path, format);
-#endif
+        case ImageFileFormat::TIFF: return ReadTiff(path, extras);
+        case ImageFileFormat::PNG: return ReadPng(path, extras);
+        case ImageFileFormat::JPEG: return ReadJpeg(path, extras);
         default:
             return ReadNetpbm(path, extras);
     }
@@ -287,14 +201,10 @@ ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::str
     }
     const ImageFileFormat format = DetectImageFileFormat(path);
     ImageBuffer image = ReadImageOfFormat(format, path, &extras);
-#if defined(QUILLANTRIX_HAVE_EXIV2)
     if (format == ImageFileFormat::TIFF || format == ImageFileFormat::PNG || format == ImageFileFormat::JPEG) {
         const std::string unread = ReadEmbeddedMetadata(path, extras.metadata);
         if (unreadMetadata != nullptr) *unreadMetadata = unread;
     }
-#else
-    (void)unreadMetadata;
-#endif
     return image;
 }
 

@@ -5,11 +5,10 @@
 //
 // Reading and writing image files by content and by name.
 //
-// Formats: TIFF (.tif, .tiff), PNG (.png) and JPEG (.jpg, .jpeg) where the
-// build has libtiff, libpng and libjpeg (QUILLANTRIX_HAVE_TIFF, _PNG, _JPEG;
-// the Linux and Windows builds both do), and the binary netpbm formats
-// (.pgm, .ppm, .pam, .pfm) everywhere. Every failure throws ImageFileError
-// with a one-line message naming the file.
+// Formats: TIFF (.tif, .tiff), PNG (.png) and JPEG (.jpg, .jpeg) through
+// libtiff, libpng and libjpeg, and the binary netpbm formats (.pgm, .ppm,
+// .pam, .pfm). Every failure throws ImageFileError with a one-line message
+// naming the file.
 #pragma once
 
 #include <string>
@@ -25,19 +24,13 @@ enum class ImageFileFormat { TIFF, PNG, JPEG, PGM, PPM, PAM, PFM };
 // "TIFF", "PNG", "PGM", ...
 const char* ImageFileFormatName(ImageFileFormat format);
 
-// True when this build reads and writes the format.
-bool ImageFileFormatAvailable(ImageFileFormat format);
-
 // The format of an existing file, from its first bytes (P5 PGM, P6 PPM,
 // P7 PAM, Pf/PF PFM). Throws for an empty, unrecognised or unreadable file.
 ImageFileFormat DetectImageFileFormat(const std::string& path);
 
 // The output format named by the path's extension (case-insensitive);
-// throws for an unknown extension or a format this build lacks.
+// throws for an unknown extension.
 ImageFileFormat ImageFileFormatForPath(const std::string& path);
-
-// The error for a format this build has no reader or writer of.
-ImageFileError NotInThisBuild(const std::string& path, ImageFileFormat format);
 
 // A pipe or a device: opened once and read as a stream, it cannot be
 // sniffed and then opened again.
@@ -51,16 +44,15 @@ ImageBuffer ReadImage(const std::string& path);
 // what its reader carries besides the pixels (not EXIF, XMP and IPTC).
 ImageBuffer ReadImageOfFormat(ImageFileFormat format, const std::string& path, ImageFileExtras* extras);
 
-// Reads the image with what the file carries besides: its metadata
-// (EXIF, XMP and IPTC through exiv2 where the build has it) and, for 16-bit
-// images, the file's own samples. Metadata that cannot be parsed is left
-// out and said in *unreadMetadata (when given) rather than refusing the
-// image.
+// Reads the image with what the file carries besides: its metadata (EXIF,
+// XMP and IPTC through exiv2) and, for 16-bit images, the file's own
+// samples. Metadata that cannot be parsed is left out and said in
+// *unreadMetadata (when given) rather than refusing the image.
 ImageBuffer ReadImage(const std::string& path, ImageFileExtras& extras, std::string* unreadMetadata = nullptr);
 
 // Throws when WriteImage(path, image) would refuse the image before writing
-// anything: unknown or unavailable extension, a format that cannot hold the
-// image (CMYK or float to PNG, alpha to PGM, ...), an inconsistent buffer.
+// anything: unknown extension, a format that cannot hold the image (CMYK
+// or float to PNG, alpha to PGM, ...), an inconsistent buffer.
 // Returns the format the path names.
 ImageFileFormat CheckImageWritable(const std::string& path, const ImageBuffer& image);
 // The same for a format chosen by the caller; messages name `path`.

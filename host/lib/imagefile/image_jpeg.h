@@ -1,5 +1,4 @@
-// JPEG files through libjpeg (libjpeg-turbo; not in the Windows build, see
-// QUILLANTRIX_HAVE_JPEG).
+// JPEG files through libjpeg (libjpeg-turbo).
 //
 // Reading: 8-bit greyscale, and YCbCr or RGB as 8-bit RGB, decoded with the
 // library's exact integer transform; CMYK files are refused, and so is a

@@ -8,14 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "imagefile/image_embedded_metadata.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_jpeg.h"
 #include "imagefile/image_jpeg_error.h"
 #include "imagefile/image_jpeg_rows.h"
-#if defined(QUILLANTRIX_HAVE_EXIV2)
-#include "imagefile/image_embedded_metadata.h"
-#endif
 
 namespace qhost {
 
@@ -154,13 +152,11 @@ public:
                     Prefixed(kXmp, sizeof kXmp, reinterpret_cast<const uint8_t*>(m->xmp.data()), m->xmp.size()),
                     "the XMP");
             }
-#if defined(QUILLANTRIX_HAVE_EXIV2)
             if (!m->iptc.empty()) {
                 const std::vector<uint8_t> resources = PhotoshopIptcBlock(m->iptc);
                 if (!resources.empty())
                     add(JPEG_APP0 + 13, Prefixed("Photoshop 3.0", 14, resources.data(), resources.size()), "the IPTC");
             }
-#endif
         }
         settings.segments = segments.data();
         settings.segmentCount = segments.size();

@@ -1,5 +1,4 @@
-// PNG files through libpng (not in the Windows build; see
-// QUILLANTRIX_HAVE_PNG).
+// PNG files through libpng.
 //
 // Reading: 8- and 16-bit greyscale, greyscale with alpha, RGB and RGBA;
 // palette images are expanded to 8-bit RGB, greyscale below 8 bits to 8-bit

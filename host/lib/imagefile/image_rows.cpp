@@ -4,11 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "imagefile/image_embedded_metadata.h"
 #include "imagefile/image_error.h"
 #include "imagefile/image_format_rows.h"
-#if defined(QUILLANTRIX_HAVE_EXIV2)
-#include "imagefile/image_embedded_metadata.h"
-#endif
 
 namespace qhost {
 
@@ -42,43 +40,22 @@ int32_t RowsPerBand(const ImageShape& shape) {
 std::unique_ptr<ImageRowReader> OpenImageRowReader(ImageFileFormat format, const std::string& path,
                                                    ImageMetadata* metadata) {
     switch (format) {
-        case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
-            return OpenTiffRowReader(path, metadata);
-#else
-            break;
-#endif
-        case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
-            return OpenPngRowReader(path, metadata);
-#else
-            break;
-#endif
-        case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
-            return OpenJpegRowReader(path, metadata);
-#else
-            break;
-#endif
-        default:
-            return OpenNetpbmRowReader(path, metadata);
+        case ImageFileFormat::TIFF: return OpenTiffRowReader(path, metadata);
+        case ImageFileFormat::PNG: return OpenPngRowReader(path, metadata);
+        case ImageFileFormat::JPEG: return OpenJpegRowReader(path, metadata);
+        default: return OpenNetpbmRowReader(path, metadata);
     }
-    throw NotInThisBuild(path, format);
 }
 
 std::unique_ptr<ImageRowReader> OpenImageForRows(const std::string& path, ImageMetadata* metadata,
                                                  std::string* unreadMetadata) {
     const ImageFileFormat format = DetectImageFileFormat(path);
     std::unique_ptr<ImageRowReader> reader = OpenImageRowReader(format, path, metadata);
-#if defined(QUILLANTRIX_HAVE_EXIV2)
     if (metadata != nullptr &&
         (format == ImageFileFormat::TIFF || format == ImageFileFormat::PNG || format == ImageFileFormat::JPEG)) {
         const std::string unread = ReadEmbeddedMetadata(path, *metadata);
         if (unreadMetadata != nullptr) *unreadMetadata = unread;
     }
-#else
-    (void)unreadMetadata;
-#endif
     return reader;
 }
 
@@ -87,28 +64,11 @@ std::unique_ptr<ImageRowWriter> CreateImageRowWriter(ImageFileFormat format, con
                                                      const ImageWriteOptions& options) {
     CheckShapeWritableAs(format, displayName, ShapeOnly(shape));
     switch (format) {
-        case ImageFileFormat::TIFF:
-#if defined(QUILLANTRIX_HAVE_TIFF)
-            return CreateTiffRowWriter(file, shape, displayName, options);
-#else
-            break;
-#endif
-        case ImageFileFormat::PNG:
-#if defined(QUILLANTRIX_HAVE_PNG)
-            return CreatePngRowWriter(file, shape, displayName, options);
-#else
-            break;
-#endif
-        case ImageFileFormat::JPEG:
-#if defined(QUILLANTRIX_HAVE_JPEG)
-            return CreateJpegRowWriter(file, shape, displayName, options);
-#else
-            break;
-#endif
-        default:
-            return CreateNetpbmRowWriter(format, file, shape, displayName, options);
+        case ImageFileFormat::TIFF: return CreateTiffRowWriter(file, shape, displayName, options);
+        case ImageFileFormat::PNG: return CreatePngRowWriter(file, shape, displayName, options);
+        case ImageFileFormat::JPEG: return CreateJpegRowWriter(file, shape, displayName, options);
+        default: return CreateNetpbmRowWriter(format, file, shape, displayName, options);
     }
-    throw NotInThisBuild(displayName, format);
 }
 
 ImageBuffer ReadAllRows(ImageRowReader& reader, const std::string& displayName, ImageMetadata* metadata,

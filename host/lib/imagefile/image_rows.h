@@ -93,8 +93,8 @@ std::unique_ptr<ImageRowReader> OpenImageRowReader(ImageFileFormat format, const
                                                    ImageMetadata* metadata);
 
 // Opens an image file, choosing its format by content, with everything it
-// carries besides its pixels (EXIF, XMP and IPTC through exiv2 where the
-// build has it; what cannot be parsed is said in *unreadMetadata).
+// carries besides its pixels (EXIF, XMP and IPTC through exiv2; what
+// cannot be parsed is said in *unreadMetadata).
 std::unique_ptr<ImageRowReader> OpenImageForRows(const std::string& path, ImageMetadata* metadata,
                                                  std::string* unreadMetadata = nullptr);
 

@@ -1,5 +1,4 @@
-// TIFF files through libtiff (not in the Windows build; see
-// QUILLANTRIX_HAVE_TIFF).
+// TIFF files through libtiff.
 //
 // Reading: single-page files only (a file of several pages is refused
 // with the page count); 8- and 16-bit unsigned integer or
