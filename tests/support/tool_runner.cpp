@@ -12,6 +12,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "winsupport/process_start.h"
 #endif
 
 namespace tooltest {
@@ -69,9 +71,8 @@ InheritedHandle OpenInherited(const std::string& path, DWORD access, DWORD dispo
 }  // namespace
 
 // The tool is started directly rather than through the command interpreter:
-// one process per run instead of two. Now and then Wine fails to start a
-// process at all (the command interpreter then said it could not find the
-// tool); such a start is tried again, as it says nothing about the tool.
+// one process per run instead of two (the interpreter was also where Wine's
+// rare failures to start a process showed).
 int RunTool(const std::string& args) {
     const InheritedHandle input = OpenInherited("NUL", GENERIC_READ, OPEN_EXISTING);
     const InheritedHandle output = OpenInherited(TestName() + ".stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
@@ -80,26 +81,17 @@ int RunTool(const std::string& args) {
         ADD_FAILURE() << "cannot create the files for the tool's output";
         return -1;
     }
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.handle;
     startup.hStdOutput = output.handle;
     startup.hStdError = error.handle;
     PROCESS_INFORMATION process{};
-    const int attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        std::string commandLine = Tool() + " " + args;
-        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-            break;
+    if (!winsupport::StartProcess(Tool() + " " + args, true, startup, process)) {
         const DWORD failure = GetLastError();
-        std::fprintf(stderr, "could not start the tool (attempt %d, error %lu): %s\n", attempt,
-                     static_cast<unsigned long>(failure), commandLine.c_str());
-        if (attempt == attempts) {
-            ADD_FAILURE() << "could not start the tool " << attempts << " times, last with error " << failure;
-            return -1;
-        }
-        Sleep(100 * attempt);
+        ADD_FAILURE() << "could not start the tool, last with error " << failure;
+        return -1;
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);

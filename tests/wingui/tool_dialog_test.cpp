@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialog_session.h"
+#include "winsupport/process_start.h"
 #include "winsupport/window_driver.h"
 
 namespace dialogtest {
@@ -32,11 +33,10 @@ std::string Bytes(const std::string& path) {
 class ToolProcess {
 public:
     explicit ToolProcess(const std::wstring& arguments) {
-        std::wstring command = L"\"" + ProgramFolder() + L"\\quillantrix.exe\" " + arguments;
+        const std::wstring command = L"\"" + ProgramFolder() + L"\\quillantrix.exe\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &info_) != FALSE;
+        started_ = winsupport::StartProcess(command, false, startup, info_);
     }
     ~ToolProcess() {
         if (!started_) return;
